@@ -1,0 +1,66 @@
+# Sourced by the run and test scripts and by the CTest emulator wrapper.
+# Gives Wine its own prefix inside the build folder and a display to draw on.
+#   VEXA_BUILD   the build root (default: <repo>/build)
+
+_vexa_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export VEXA_BUILD=${VEXA_BUILD:-$_vexa_root/build}
+export WINEPREFIX=$VEXA_BUILD/wine/prefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine's recycle bin follows the XDG trash of this folder: tests look there.
+export XDG_DATA_HOME=$VEXA_BUILD/wine/xdg
+export XDG_CONFIG_HOME=$VEXA_BUILD/wine/xdg-config
+
+# Starts Xvfb when there is no display; the server lives as long as the shell
+# that sourced us unless VEXA_KEEP_DISPLAY is set by a caller that reuses it.
+vexa_ensure_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local n
+  for n in $(seq 91 120); do
+    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then
+      Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+      VEXA_XVFB_PID=$!
+      export DISPLAY=:$n
+      local i
+      for i in $(seq 1 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+      done
+      echo "wine-env: Xvfb did not start on :$n" >&2
+      return 1
+    fi
+  done
+  echo "wine-env: no free display number" >&2
+  return 1
+}
+
+# Creates the prefix once: a 32-bit Windows with every program inside a
+# 1280x800 virtual desktop, so title bars, focus and the foreground behave
+# like a real Windows desktop.
+vexa_ensure_prefix() {
+  [ -f "$WINEPREFIX/.vexa-ready" ] && return 0
+  mkdir -p "$WINEPREFIX" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  local reg=$VEXA_BUILD/wine/vexa.reg
+  cat > "$reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="vexa"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"vexa"="1280x800"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Decorated"="Y"
+"Managed"="N"
+REG
+  wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.vexa-ready"
+}
