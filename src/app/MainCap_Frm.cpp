@@ -1,0 +1,136 @@
+#include "app/MainCap_Frm.h"
+
+#include "core/TextTools.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/WinTools.h"
+
+namespace vexa {
+
+using win::akAll;
+using win::akBottom;
+using win::akRight;
+using win::Kind;
+
+namespace {
+
+// Drawn for a client area of 683 x 511, the client of the 699 x 550 window on
+// a standard frame; anchors adapt it to the real frame.
+constexpr int kDesignClientW = 683, kDesignClientH = 511;
+
+const win::ControlDesign kDesign[] = {
+    {Kind::PageControl, L"Pgc_1", nullptr, 0, 0, 683, 491, L"", L"", akAll, win::kfTabsBottom},
+    {Kind::TabSheet, L"Tab_Cap", L"Pgc_1", 0, 0, 675, 455, L" Captures "},
+    {Kind::TabSheet, L"Tab_Conf", L"Pgc_1", 0, 0, 675, 455, L" Configuration "},
+    {Kind::Button, L"Nbt_Mini", nullptr, 478, 465, 95, 24, L"R\u00E9duire",
+     L"R\u00E9duire le programme de capture ( ESC )", akRight | akBottom},
+    {Kind::Button, L"Nbt_Kit", nullptr, 580, 465, 95, 24, L"Quitter", L"Fermer le programme de capture",
+     akRight | akBottom},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, 491, 683, 20},
+};
+
+}  // namespace
+
+UINT ActivateInstanceMessage() {
+  static const UINT msg = ::RegisterWindowMessageW(L"VexaCapture.ActivateInstance");
+  return msg;
+}
+
+TFrm_MainCap::TFrm_MainCap() : Tmr_Init(*this, 150), Tmr_StartHint(*this, 2500) {
+  Tmr_Init.OnTimer = [this] { Tmr_InitTimer(); };
+  Tmr_StartHint.OnTimer = [this] { Tmr_StartHintTimer(); };
+}
+
+TFrm_MainCap::~TFrm_MainCap() = default;
+
+bool TFrm_MainCap::Create() {
+  if (!CreateForm(kAppTitle, 699, 550)) return false;
+  SetAppMainWindow(Hwnd());
+  SetMinTrackSize(699, 550);
+  SetDesignClientSize(kDesignClientW, kDesignClientH);
+  Build(kDesign);
+  win::Control& bar = (*this)[L"Stb_1"];
+  bar.SetFont(L"Arial", 11);
+  SetHintBar(&bar);
+  // The two buttons sit over the tab strip of the page control.
+  (*this)[L"Nbt_Kit"].BringToFront();
+  (*this)[L"Nbt_Mini"].BringToFront();
+  (*this)[L"Nbt_Mini"].OnClick = [this] { Nbt_MiniClick(); };
+  (*this)[L"Nbt_Kit"].OnClick = [this] { Nbt_KitClick(); };
+  FormCreate();
+  return true;
+}
+
+void TFrm_MainCap::FormCreate() {
+  Busy = true;
+  CloseCornerHit = false;
+  InitAppFolders(L"");
+  SetSettingsFile(AppFolder + L"Vexa.Ini");
+  DefaultDestFolder = AppFolder + L"Captures\\";
+  LanguageCode = ReadSettingStr(L"GENERAL", L"MAINLANG", L"NTV");
+  ForceFolders(DataFolder);
+  ForceFolders(WorkTempFolder);
+  ForceFolders(DefaultDestFolder);
+  DoubleBufferTree((*this)[L"Pgc_1"].Hwnd());
+  InTray = false;
+  History.clear();
+  DestFolder = AddSlash(ReadSettingFolder(L"CAPTURE", L"DEST", DefaultDestFolder));
+  win::Control& pages = (*this)[L"Pgc_1"];
+  pages.SetActivePage(&(*this)[L"Tab_Conf"]);
+  pages.SetPageVisible(&(*this)[L"Tab_Cap"], !History.empty());
+  if (!History.empty()) pages.SetActivePage(&(*this)[L"Tab_Cap"]);
+  Tmr_Init.SetEnabled(true);
+}
+
+void TFrm_MainCap::Tmr_InitTimer() {
+  Tmr_Init.SetEnabled(false);
+  Busy = false;
+  Ready = 1;
+  ShowHint(Caption());
+}
+
+void TFrm_MainCap::Tmr_StartHintTimer() {
+  Tmr_StartHint.SetEnabled(false);
+  SetWindowTopmost(Hwnd(), false);
+  Tmr_StartHint.Tag = 1;
+}
+
+void TFrm_MainCap::Nbt_MiniClick() {
+  if (!CommandGuard()) return;
+  Show(SW_MINIMIZE);
+}
+
+void TFrm_MainCap::Nbt_KitClick() {
+  if (!CommandGuard()) return;
+  Ready = 0;
+  ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
+}
+
+void TFrm_MainCap::BringForward() {
+  if (::IsIconic(Hwnd()) || !::IsWindowVisible(Hwnd())) Show(SW_RESTORE);
+  Show(SW_SHOW);
+  ::SetForegroundWindow(Hwnd());
+}
+
+LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == ActivateInstanceMessage()) {
+    BringForward();
+    return 1;
+  }
+  switch (msg) {
+    case WM_CLOSE:
+      Ready = 0;
+      Busy = true;
+      break;
+    case WM_DESTROY:
+      Tmr_Init.SetEnabled(false);
+      Tmr_StartHint.SetEnabled(false);
+      SetAppMainWindow(nullptr);
+      ::PostQuitMessage(0);
+      break;
+    default:
+      break;
+  }
+  return Form::HandleMessage(msg, wp, lp);
+}
+
+}  // namespace vexa

@@ -1,0 +1,54 @@
+// The main window: the program's only long-lived window, built in a fixed
+// order of start-up steps and opened to commands 150 ms after it exists.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "win/Form.h"
+
+namespace vexa {
+
+constexpr wchar_t kAppTitle[] = L"Vexa Capture";
+constexpr wchar_t kMainWindowClass[] = L"TFrm_MainCap";
+
+class TFrm_MainCap : public win::Form {
+ public:
+  TFrm_MainCap();
+  ~TFrm_MainCap() override;
+
+  // Creates the window and runs FormCreate; false when the window could not be made.
+  bool Create();
+
+  // The command guard: commands run only when this holds.
+  bool CommandGuard() const { return !Busy && Ready != 0; }
+
+  bool Busy = true;
+  int Ready = 0;
+  bool InTray = false;
+  bool CloseCornerHit = false;
+  bool Selecting = false;
+  std::wstring DestFolder, DefaultDestFolder;
+  std::vector<std::wstring> History;  // full paths of the captures, newest first
+
+  // Restores the window and brings it to the front (asked by a second start).
+  void BringForward();
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  const wchar_t* WindowClassName() const override { return kMainWindowClass; }
+
+ private:
+  void FormCreate();
+  void Tmr_InitTimer();
+  void Tmr_StartHintTimer();
+  void Nbt_MiniClick();
+  void Nbt_KitClick();
+
+  win::Timer Tmr_Init;
+  win::Timer Tmr_StartHint;
+};
+
+// The message a second start posts to the running instance.
+UINT ActivateInstanceMessage();
+
+}  // namespace vexa

@@ -1,0 +1,66 @@
+// Program entry: one instance per session; a second start brings the first
+// one's window forward and ends.
+#include <windows.h>
+
+#include <exception>
+
+#include "app/MainCap_Frm.h"
+#include "win/Handles.h"
+
+namespace {
+
+using namespace vexa;
+
+constexpr wchar_t kInstanceMutex[] = L"Local\\VexaCapture.Instance";
+
+HWND FindRunningInstance() {
+  HWND w = ::FindWindowW(kMainWindowClass, kAppTitle);
+  DWORD pid = 0;
+  if (w && ::GetWindowThreadProcessId(w, &pid) && pid == ::GetCurrentProcessId()) return nullptr;
+  return w;
+}
+
+void ActivateRunningInstance(HWND hwnd) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  // We are the foreground process right now; let the first instance take it.
+  ::AllowSetForegroundWindow(pid);
+  ::PostMessageW(hwnd, ActivateInstanceMessage(), 0, 0);
+  if (::IsIconic(hwnd)) ::ShowWindow(hwnd, SW_RESTORE);
+  ::SetForegroundWindow(hwnd);
+}
+
+// Holds the instance mutex, or finds the instance that holds it. A first
+// instance still building its window is waited for, so two quick starts
+// never both run.
+bool ClaimSingleInstance(win::UniqueKernelHandle& mutex) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    mutex.reset(::CreateMutexW(nullptr, FALSE, kInstanceMutex));
+    if (mutex && ::GetLastError() != ERROR_ALREADY_EXISTS) return true;
+    mutex.reset();
+    if (HWND other = FindRunningInstance()) {
+      ActivateRunningInstance(other);
+      return false;
+    }
+    ::Sleep(100);
+  }
+  return false;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  win::UniqueKernelHandle mutex;
+  if (!ClaimSingleInstance(mutex)) return 0;
+  try {
+    TFrm_MainCap form;
+    if (!form.Create()) return 1;
+    form.Show(SW_SHOWNORMAL);
+    return win::RunMessageLoop();
+  } catch (const std::exception& e) {
+    ::MessageBoxA(nullptr, e.what(), "Vexa Capture", MB_ICONERROR | MB_OK);
+  } catch (...) {
+    ::MessageBoxW(nullptr, L"Erreur fatale", kAppTitle, MB_ICONERROR | MB_OK);
+  }
+  return 1;
+}

@@ -1,0 +1,47 @@
+// Every file-system change made for the user: deletions, copies and moves
+// through the shell (silent; user files to the recycle bin, the program's own
+// working files for good), copy names, extension case, name and folder checks.
+#pragma once
+#include <string>
+
+namespace vexa {
+
+struct TFileOpeResult {
+  bool Done = false;
+  std::wstring Path;  // destination actually used; empty when not Done
+};
+
+enum class TFileOpKind { fokCopy, fokRename, fokMove, fokDelete };
+
+enum TFileOpOption : unsigned {
+  foFilesOnly = 1u << 0,
+  foNoConfirmation = 1u << 1,
+  foNoConfirmMkDir = 1u << 2,
+  foRenameOnCollision = 1u << 3,
+  foNoErrorUI = 1u << 4,
+  foSilent = 1u << 5,
+  foSimpleProgress = 1u << 6,
+  foAllowUndo = 1u << 7,
+};
+constexpr unsigned QuietFileOps = foNoConfirmation | foNoConfirmMkDir | foNoErrorUI | foSilent;
+
+extern int ExtCaseMode;              // 0 ".Jpg", 1 ".JPG", 2 ".jpg"
+extern std::wstring RefusedFolders;  // "folder," for each folder found unwritable this run
+
+unsigned ShellFlagsOf(unsigned options);
+bool ShellFileOp(const std::wstring& from, const std::wstring& to, TFileOpKind kind, unsigned options);
+bool DeleteFileSafe(const std::wstring& path, bool toRecycle, bool isWork);
+bool DeleteFolder(const std::wstring& folder, bool toRecycle, bool isWork);
+TFileOpeResult CopyFileOrFolder(const std::wstring& source, const std::wstring& destination, bool unique,
+                                bool toRecycle, bool isWork);
+TFileOpeResult MoveFileOrFolder(const std::wstring& source, const std::wstring& destination, bool unique,
+                                bool toRecycle, bool isWork);
+std::wstring UniqueCopyName(const std::wstring& path);
+std::wstring ApplyExtCase(const std::wstring& path);
+// The cleaned name, or empty when the application folder's file system refuses it.
+std::wstring ValidFileName(const std::wstring& name);
+bool FolderIsWritable(const std::wstring& folder);
+std::wstring SiblingFolder(const std::wstring& folder, const std::wstring& newName);
+bool ShellOpenFile(const std::wstring& file, const std::wstring& parameters, bool minimized, bool mustExist);
+
+}  // namespace vexa

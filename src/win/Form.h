@@ -1,0 +1,304 @@
+// Forms built in code from a design table of named controls.
+//
+// A design gives each control a kind, a unique name, its parent (another
+// container control of the table, or the form), a rectangle in design pixels
+// (96 DPI, relative to the parent's client area), a caption, a hint and its
+// anchors. The form scales the design to its DPI, routes control events to
+// std::function members of each Control, keeps anchored controls in place on
+// resize, shows the hint of the control under the mouse in its hint status
+// bar and owns its timers.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ColorTools.h"
+#include "win/Handles.h"
+#include "win/Window.h"
+
+namespace vexa::win {
+
+enum class Kind {
+  Button,
+  Label,
+  Edit,
+  Memo,
+  CheckBox,
+  RadioGroup,   // a framed group of radio buttons; items set with SetItems
+  ComboBox,     // drop-down list; with kfEditable the text can be typed
+  ListBox,
+  SpinEdit,     // edit with up-down arrows, integer value
+  HotKey,       // the Windows hotkey editor
+  Panel,        // a container with a background colour and an optional bevel
+  PageControl,  // tabs; its pages are TabSheet controls whose parent it is
+  TabSheet,
+  StatusBar,
+  TrackBar,
+  ProgressBar,
+  TreeView,
+  GroupBox,
+};
+
+enum Anchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+constexpr unsigned akTopLeft = akLeft | akTop;
+constexpr unsigned akAll = akLeft | akTop | akRight | akBottom;
+
+// Kind-specific design flags.
+enum : unsigned {
+  kfEditable = 1,     // ComboBox: the text may be typed
+  kfBevel = 2,        // Panel: raised border
+  kfTabsBottom = 4,   // PageControl: tabs under the pages
+  kfReadOnly = 8,     // Edit, Memo
+  kfRightAlign = 16,  // Label, Edit
+  kfHidden = 32,      // created invisible
+  kfDisabled = 64,
+  kfWordWrap = 128,   // Label, Memo
+  kfDefault = 256,    // Button: default push button
+  kfNoTab = 512,      // not a tab stop
+};
+
+struct ControlDesign {
+  Kind kind;
+  const wchar_t* name;
+  const wchar_t* parent;  // nullptr or L"" for the form
+  int left, top, width, height;
+  const wchar_t* caption = L"";
+  const wchar_t* hint = L"";
+  unsigned anchors = akTopLeft;
+  unsigned flags = 0;
+};
+
+class Form;
+
+class Control {
+ public:
+  const std::wstring& Name() const { return name_; }
+  Kind GetKind() const { return kind_; }
+  HWND Hwnd() const { return hwnd_; }
+  Control* Parent() const { return parent_; }
+  Form& Owner() const { return *form_; }
+
+  std::wstring Text() const;
+  void SetText(const std::wstring& text);
+  const std::wstring& Hint() const { return hint_; }
+  void SetHint(const std::wstring& hint) { hint_ = hint; }
+  bool Enabled() const;
+  void SetEnabled(bool on);
+  // The control's own visibility flag (its parents may still hide it).
+  bool Visible() const;
+  void SetVisible(bool on);
+  bool Focused() const;
+  bool CanFocus() const;  // visible and enabled up to the form
+  void Focus();
+
+  // Check boxes.
+  bool Checked() const;
+  void SetChecked(bool on);
+  // Combo boxes, list boxes and radio groups.
+  void SetItems(const std::vector<std::wstring>& items);
+  std::vector<std::wstring> Items() const;
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  // Spin edits, track bars and progress bars.
+  int Value() const;
+  void SetValue(int value);
+  void SetRange(int low, int high);
+  // Hotkey editors: virtual key in the low byte, HOTKEYF_* flags in the high byte.
+  WORD HotKeyCode() const;
+  void SetHotKeyCode(WORD code);
+  // Page controls: the visible pages in tab order and the active one.
+  Control* ActivePage() const;
+  void SetActivePage(Control* page);
+  void SetPageVisible(Control* page, bool on);
+  bool PageVisible(const Control* page) const;
+
+  // Colours and fonts; nullopt-like defaults come from the form.
+  void SetColor(ColorRef color);
+  void SetFontColor(ColorRef color);
+  void SetFont(const std::wstring& face, int pixelHeight, bool bold = false);
+
+  // Puts the control above its overlapping siblings (children are stacked
+  // in creation order, the first on top).
+  void BringToFront();
+
+  // Size in device pixels, relative to the parent's client area.
+  RECT Bounds() const;
+  void SetBounds(int x, int y, int w, int h);
+
+  int Tag = 0;
+
+  // Events. OnClick: buttons, check boxes, labels, radio groups (selection).
+  // OnChange: edits, memos, spin edits, combos and lists (selection or text),
+  // track bars, hotkey editors, page controls (active page).
+  std::function<void()> OnClick, OnChange, OnEnter, OnExit, OnDblClick;
+
+ private:
+  friend class Form;
+  friend class ContainerWindow;
+  Control() = default;
+  Form* form_ = nullptr;
+  Control* parent_ = nullptr;
+  Kind kind_ = Kind::Label;
+  std::wstring name_, hint_;
+  HWND hwnd_ = nullptr;
+  HWND buddy_ = nullptr;  // the up-down of a spin edit
+  unsigned anchors_ = akTopLeft;
+  unsigned flags_ = 0;
+  RECT placed_{};          // rectangle at creation or last explicit SetBounds, device pixels
+  SIZE parentClient_{};    // parent client size that placed_ refers to
+  SIZE designSize_{};      // design width and height, design pixels
+  bool hasColor_ = false, hasFontColor_ = false;
+  ColorRef color_ = 0, fontColor_ = 0;
+  UniqueBrush brush_;
+  UniqueFont font_;
+  std::vector<HWND> radios_;       // radio group items
+  std::vector<Control*> pages_;    // page control: all pages in design order
+  std::vector<bool> pageVisible_;
+  Control* activePage_ = nullptr;
+  bool inOwnChange_ = false;       // set while code changes a value
+};
+
+// A timer owned by a form; its events run on the form's thread.
+class Timer {
+ public:
+  Timer(Form& form, UINT intervalMs, std::function<void()> onTimer = {});
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  UINT Interval() const { return interval_; }
+  void SetInterval(UINT ms);
+  int Tag = 0;
+  std::function<void()> OnTimer;
+
+ private:
+  friend class Form;
+  void Arm();
+  Form& form_;
+  UINT id_;
+  UINT interval_;
+  bool enabled_ = false;
+};
+
+enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+class Form : public Window {
+ public:
+  Form();
+  ~Form() override;
+
+  // Creates the window: outer size in design pixels, centred on the owner's
+  // monitor (or the primary one), hidden. Returns false when creation failed.
+  bool CreateForm(const std::wstring& caption, int designWidth, int designHeight, HWND owner = nullptr,
+                  DWORD style = WS_OVERLAPPEDWINDOW, DWORD exStyle = 0);
+  // The client size the design table was drawn for; the controls are then
+  // moved by their anchors to the real client size. Defaults to the real one.
+  void SetDesignClientSize(int designWidth, int designHeight) { designClient_ = {designWidth, designHeight}; }
+  // Creates the controls of a design table, in order, then applies anchors.
+  void Build(std::span<const ControlDesign> design);
+
+  Control* Find(const std::wstring& name) const;
+  Control& operator[](const std::wstring& name) const;  // throws when missing
+  Control* ControlOf(HWND hwnd) const;                 // the control for a window or its parts
+
+  std::wstring Caption() const;
+  void SetCaption(const std::wstring& caption);
+  void Show(int cmd = SW_SHOWNORMAL);
+  void Hide();
+
+  // Device pixels for design pixels at this form's DPI.
+  int Scale(int designPx) const { return ::MulDiv(designPx, dpi_, 96); }
+  int Dpi() const { return dpi_; }
+  void SetMinTrackSize(int designWidth, int designHeight);
+
+  // The form's font: every control gets it unless given its own.
+  void SetFormFont(const std::wstring& face, int pixelHeight);
+  HFONT FormFont() const { return font_.get(); }
+  void SetColor(ColorRef color);
+
+  // Hints: the status bar panel 0 shows the hint of the control under the
+  // mouse, or the caption when that hint is blank.
+  void SetHintBar(Control* statusBar) { hintBar_ = statusBar; }
+  const std::wstring& CurrentHint() const { return currentHint_; }
+  void ShowHint(const std::wstring& text);
+
+  // Key preview: sees keys before the focused control; return true to eat it.
+  bool KeyPreview = false;
+  virtual bool PreviewKey(const MSG& msg);
+
+  // Modal state.
+  int ModalResultValue() const { return modalResult_; }
+  void SetModalResult(int result) { modalResult_ = result; }
+  bool InModalLoop() const { return inModal_; }
+
+  // Status bar owner-drawn text; forms may override to paint their own way.
+  virtual void PaintStatusText(const DRAWITEMSTRUCT& dis, const std::wstring& text);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  // Called for WM_CLOSE; return false to refuse.
+  virtual bool OnCloseQuery() { return true; }
+  // Called once the window exists and before controls are built.
+  virtual void OnCreated() {}
+  // Window class of the form; the main window has its own so another
+  // instance can find it.
+  virtual const wchar_t* WindowClassName() const;
+
+ private:
+  friend class Control;
+  friend class Timer;
+  friend class ContainerWindow;
+  friend int ShowModal(Form& form);
+  Control* CreateControl(const ControlDesign& d);
+  void LayoutChildren(HWND parent);
+  void LayoutPages(Control& pageControl);
+  void RebuildTabs(Control& pageControl);
+  bool RouteCommand(HWND from, WORD code);
+  LRESULT RouteNotify(NMHDR* nm, bool& handled);
+  LRESULT ControlColor(HDC dc, HWND ctl, bool& handled);
+  void TrackHint(HWND under);
+  void DrawTab(const DRAWITEMSTRUCT& dis, Control& pageControl);
+
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::map<std::wstring, Control*> byName_;
+  std::map<HWND, Control*> byHwnd_;
+  std::map<UINT, Timer*> timers_;
+  UINT nextTimerId_ = 100;
+  UniqueFont font_, boldFont_;
+  UniqueBrush brush_;
+  ColorRef color_ = 0;
+  bool hasColor_ = false;
+  int dpi_ = 96;
+  SIZE minTrack_{};
+  SIZE designClient_{};
+  Control* hintBar_ = nullptr;
+  std::wstring currentHint_;
+  HWND lastHintHwnd_ = nullptr;
+  int modalResult_ = mrNone;
+  bool inModal_ = false;
+};
+
+// Shows the form modally: its owner is disabled, messages (timers, paints of
+// other windows) keep flowing, and the loop ends when the form sets a modal
+// result or closes. The owner is enabled again before the form is hidden.
+int ShowModal(Form& form);
+
+// Tests drive modal forms through this hook, called once each time a modal
+// form has been shown and before its loop runs.
+void SetModalShownHook(std::function<void(Form&)> hook);
+
+// The application's message loop; returns the WM_QUIT exit code.
+int RunMessageLoop();
+// Dispatches what is queued now (keys previewed, dialog navigation kept).
+void ProcessPendingMessages();
+
+// The DPI of a window, or of the system on Windows before 10.
+int WindowDpi(HWND hwnd);
+
+}  // namespace vexa::win
