@@ -39,7 +39,8 @@ vexa_ensure_display() {
 # 1280x800 virtual desktop, so title bars, focus and the foreground behave
 # like a real Windows desktop.
 vexa_ensure_prefix() {
-  [ -f "$WINEPREFIX/.vexa-ready" ] && return 0
+  local marker=$WINEPREFIX/.vexa-ready-2
+  [ -f "$marker" ] && return 0
   mkdir -p "$WINEPREFIX" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
@@ -53,6 +54,9 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "vexa"="1280x800"
 
+[HKEY_LOCAL_MACHINE\Software\Wine\Drives]
+"r:"="floppy"
+
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
 
@@ -60,7 +64,10 @@ REGEDIT4
 "Decorated"="Y"
 "Managed"="N"
 REG
+  # R: is a removable drive for the tests of local-folder rules.
+  mkdir -p "$VEXA_BUILD/wine/removable"
+  ln -sfn "$VEXA_BUILD/wine/removable" "$WINEPREFIX/dosdevices/r:"
   wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
   wineserver -w
-  touch "$WINEPREFIX/.vexa-ready"
+  touch "$marker"
 }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the host libraries with
+# sanitizers and the Windows program with its tests, then runs both suites
+# through one CTest run (the Windows ones under Wine on a virtual display).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+export VEXA_BUILD=${VEXA_BUILD:-$root/build}
+. "$root/scripts/build.sh"
+vexa_build host
+vexa_build win
+
+. "$root/scripts/wine-env.sh"
+vexa_ensure_display
+vexa_ensure_prefix
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+# One server for all test programs, and Wine's own services started here,
+# so they do not hold CTest's output pipe open after the first test.
+wineserver -p >/dev/null 2>&1 || true
+wine cmd /c exit >/dev/null 2>&1 || true
+
+# One CTest run over both build trees, so the summary covers everything.
+cat > "$VEXA_BUILD/CTestTestfile.cmake" <<CTEST
+subdirs("host" "win")
+CTEST
+cd "$VEXA_BUILD"
+ctest --output-on-failure --timeout 900 "$@"

@@ -1,0 +1,239 @@
+// Starts the real VexaCap.exe from fresh folders and drives it from outside.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WinTestUtil.h"
+
+namespace {
+
+using vexa::test::Exists;
+using vexa::test::ScratchFolder;
+using vexa::test::WaitUntil;
+
+std::wstring g_exe;  // the built program, given on the command line
+
+struct WindowSearch {
+  DWORD pid;
+  std::wstring cls, text;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<WindowSearch*>(lp);
+  wchar_t cls[64], text[64];
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(h, &owner);
+  ::GetClassNameW(h, cls, 64);
+  ::GetWindowTextW(h, text, 64);
+  if ((!s->pid || owner == s->pid) && ::lstrcmpiW(cls, s->cls.c_str()) == 0 && s->text == text) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindMainWindow(DWORD pid) {
+  WindowSearch s{pid, L"TFrm_MainCap", L"Vexa Capture", nullptr};
+  ::EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND FindButton(HWND parent, const std::wstring& text) {
+  WindowSearch s{0, L"Button", text, nullptr};
+  ::EnumChildWindows(parent, &MatchWindow, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+int CountProcesses(const wchar_t* name) {
+  HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32W pe{};
+  pe.dwSize = sizeof pe;
+  int n = 0;
+  for (BOOL ok = ::Process32FirstW(snap, &pe); ok; ok = ::Process32NextW(snap, &pe))
+    if (::lstrcmpiW(pe.szExeFile, name) == 0) ++n;
+  ::CloseHandle(snap);
+  return n;
+}
+
+// One run of the program from its own folder; ended when the test ends.
+class Instance {
+ public:
+  explicit Instance(const std::wstring& folder, const wchar_t* environment = nullptr) {
+    const std::wstring exe = folder + L"VexaCap.exe";
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    started_ = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                                environment ? CREATE_UNICODE_ENVIRONMENT : 0,
+                                const_cast<wchar_t*>(environment), folder.c_str(), &si, &pi_) != 0;
+  }
+  ~Instance() {
+    if (!started_) return;
+    if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(pi_.hProcess, 99);
+      ::WaitForSingleObject(pi_.hProcess, 5000);
+    }
+    ::CloseHandle(pi_.hThread);
+    ::CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+  // The main window once it is shown, that is once its start-up steps ran.
+  HWND WaitWindow(int timeoutMs = 15000) {
+    HWND h = nullptr;
+    WaitUntil([&] { return (h = FindMainWindow(pi_.dwProcessId)) != nullptr && ::IsWindowVisible(h); }, timeoutMs);
+    return h && ::IsWindowVisible(h) ? h : nullptr;
+  }
+  // The exit code, or -1 while it still runs after the wait.
+  int WaitExit(int timeoutMs) {
+    if (::WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  bool started_ = false;
+};
+
+// A folder holding a copy of the program, as a user unpacks it.
+std::wstring Unpack(const ScratchFolder& scratch, const std::wstring& sub = L"App") {
+  const std::wstring folder = scratch / (sub + L"\\");
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  EXPECT_TRUE(::CopyFileW(g_exe.c_str(), (folder + L"VexaCap.exe").c_str(), FALSE)) << g_exe;
+  return folder;
+}
+
+void QuitWithButton(HWND main) {
+  HWND quit = FindButton(main, L"Quitter");
+  ASSERT_NE(quit, nullptr);
+  // Commands are refused until the window has been open 150 ms.
+  WaitUntil([] { return false; }, 400);
+  ::PostMessageW(quit, BM_CLICK, 0, 0);
+}
+
+TEST(Startup, FirstStartLaysOutItsFoldersAndQuits) {
+  ScratchFolder scratch(L"e2e");
+  const std::wstring app = Unpack(scratch);
+  Instance run(app);
+  ASSERT_TRUE(run.Started());
+  HWND main = run.WaitWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(Exists(app + L"Datas"));
+  EXPECT_TRUE(Exists(app + L"Captures"));
+  wchar_t temp[MAX_PATH];
+  ::GetTempPathW(MAX_PATH, temp);
+  EXPECT_TRUE(Exists(std::wstring(temp) + L"_TMP"));
+
+  RECT wr;
+  ::GetWindowRect(main, &wr);
+  EXPECT_EQ(wr.right - wr.left, 699);
+  EXPECT_EQ(wr.bottom - wr.top, 550);
+  EXPECT_NE(FindButton(main, L"R\u00E9duire"), nullptr);
+
+  QuitWithButton(main);
+  EXPECT_EQ(run.WaitExit(10000), 0);
+}
+
+TEST(Startup, SecondStartBringsTheFirstForwardAndEnds) {
+  ScratchFolder scratch(L"e2e");
+  const std::wstring app = Unpack(scratch);
+  Instance first(app);
+  HWND main = first.WaitWindow();
+  ASSERT_NE(main, nullptr);
+
+  for (int how : {SW_MINIMIZE, SW_HIDE}) {  // minimised, or hidden as in the tray
+    ::ShowWindow(main, how);
+    ASSERT_TRUE(WaitUntil([&] { return how == SW_HIDE ? !::IsWindowVisible(main) : ::IsIconic(main) != 0; }, 3000));
+    Instance second(app);
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitExit(15000), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) && !::IsIconic(main); }, 5000)) << how;
+    EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == main; }, 5000)) << how;
+    EXPECT_EQ(CountProcesses(L"VexaCap.exe"), 1);
+  }
+  QuitWithButton(main);
+  EXPECT_EQ(first.WaitExit(10000), 0);
+}
+
+TEST(Startup, BadSettingsAndFoldersStillStart) {
+  ScratchFolder scratch(L"e2e");
+  struct Case {
+    const wchar_t* name;
+    std::string ini;
+    bool readOnly;
+  } cases[] = {
+      {L"Damaged", std::string("\xFF\x00[GENERAL\r\nMAINLANG\r\n=\x01\x02", 22), false},
+      {L"ReadOnly", "[GENERAL]\r\nMAINLANG=NTV\r\n", true},
+      {L"Capt \u0141\u00F3d\u017A \u65E5\u672C", "", false},  // a folder outside the ANSI code page
+  };
+  for (const auto& c : cases) {
+    const std::wstring app = Unpack(scratch, c.name);
+    if (!c.ini.empty()) {
+      ASSERT_TRUE(vexa::test::WriteBytes(app + L"Vexa.Ini", c.ini));
+      if (c.readOnly) ::SetFileAttributesW((app + L"Vexa.Ini").c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    Instance run(app);
+    HWND main = run.WaitWindow();
+    ASSERT_NE(main, nullptr) << c.name;
+    EXPECT_TRUE(Exists(app + L"Datas")) << c.name;
+    EXPECT_TRUE(Exists(app + L"Captures")) << c.name;
+    QuitWithButton(main);
+    EXPECT_EQ(run.WaitExit(10000), 0) << c.name;
+    if (c.readOnly) {
+      EXPECT_EQ(vexa::test::ReadBytes(app + L"Vexa.Ini"), c.ini);
+      ::SetFileAttributesW((app + L"Vexa.Ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+}
+
+TEST(Startup, MissingTemporaryFolderUsesTheApplicationFolder) {
+  ScratchFolder scratch(L"e2e");
+  const std::wstring app = Unpack(scratch);
+  // This environment with TMP and TEMP pointing nowhere.
+  std::wstring env;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+    std::wstring var = p;
+    if (_wcsnicmp(p, L"TMP=", 4) == 0 || _wcsnicmp(p, L"TEMP=", 5) == 0) continue;
+    env += var + L'\0';
+  }
+  ::FreeEnvironmentStringsW(block);
+  env += L"TMP=C:\\no\\such\\temp";
+  env += L'\0';
+  env += L"TEMP=C:\\no\\such\\temp";
+  env += L'\0';
+  Instance run(app, env.c_str());
+  HWND main = run.WaitWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(Exists(app + L"_TMP"));
+  QuitWithButton(main);
+  EXPECT_EQ(run.WaitExit(10000), 0);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Used by the run script: wait until a main window is shown.
+  if (argc == 2 && std::wstring(argv[1]) == L"--wait-main-window") {
+    return WaitUntil([] {
+             HWND h = ::FindWindowW(L"TFrm_MainCap", L"Vexa Capture");
+             return h && ::IsWindowVisible(h);
+           }, 60000)
+               ? 0
+               : 1;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 2) {
+    fprintf(stderr, "usage: e2e_tests [gtest options] PATH-TO-VexaCap.exe\n");
+    return 2;
+  }
+  g_exe = vexa::test::WinPathOf(argv[1]);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <commctrl.h>
+
+#include "WinTestUtil.h"
+#include "win/Form.h"
+
+using namespace vexa;
+using namespace vexa::win;
+
+namespace {
+const ControlDesign kDesign[] = {
+    {Kind::Panel, L"Pan_Top", nullptr, 0, 0, 400, 60, L"", L"", akLeft | akTop | akRight, kfBevel},
+    {Kind::Label, L"Lab_Title", L"Pan_Top", 8, 8, 200, 16, L"Titre \u00E9t\u00E9", L"Le titre"},
+    {Kind::Edit, L"Chp_Nom", L"Pan_Top", 8, 30, 384, 22, L"", L"Nom", akLeft | akTop | akRight},
+    {Kind::CheckBox, L"Chk_Opt", nullptr, 8, 70, 150, 20, L"Option", L""},
+    {Kind::ComboBox, L"Cmb_Fmt", nullptr, 8, 96, 150, 120, L"", L"Format"},
+    {Kind::SpinEdit, L"Spn_Delai", nullptr, 170, 96, 60, 22},
+    {Kind::RadioGroup, L"Rgp_Case", nullptr, 240, 70, 150, 90, L"Casse"},
+    {Kind::HotKey, L"Chk_D", nullptr, 8, 130, 150, 22},
+    {Kind::TrackBar, L"Trk_Tol", nullptr, 8, 160, 150, 30},
+    {Kind::PageControl, L"Pgc_1", nullptr, 0, 200, 400, 100, L"", L"", akAll, kfTabsBottom},
+    {Kind::TabSheet, L"Tab_A", L"Pgc_1", 0, 0, 392, 64, L" A "},
+    {Kind::TabSheet, L"Tab_B", L"Pgc_1", 0, 0, 392, 64, L" B "},
+    {Kind::Button, L"Nbt_Ok", nullptr, 300, 310, 90, 24, L"OK", L"", akRight | akBottom, kfDefault},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, 340, 400, 20},
+};
+
+class TestForm : public Form {
+ public:
+  explicit TestForm(HWND owner = nullptr) {
+    SetDesignClientSize(400, 360);
+    EXPECT_TRUE(CreateForm(L"Test form", 420, 400, owner));
+    Build(kDesign);
+    SetHintBar(&(*this)[L"Stb_1"]);
+  }
+};
+}  // namespace
+
+TEST(Form, BuildsNamedControlsFromTheDesign) {
+  TestForm f;
+  for (const auto& d : kDesign) {
+    Control* c = f.Find(d.name);
+    ASSERT_NE(c, nullptr) << d.name;
+    EXPECT_EQ(c->GetKind(), d.kind);
+    EXPECT_NE(c->Hwnd(), nullptr);
+  }
+  EXPECT_EQ(f.Find(L"Nope"), nullptr);
+  EXPECT_THROW(f[L"Nope"], std::out_of_range);
+  EXPECT_EQ(f[L"Lab_Title"].Text(), L"Titre \u00E9t\u00E9");
+  EXPECT_EQ(f[L"Lab_Title"].Parent(), f.Find(L"Pan_Top"));
+  EXPECT_EQ(::GetParent(f[L"Chp_Nom"].Hwnd()), f[L"Pan_Top"].Hwnd());
+  EXPECT_EQ(f.ControlOf(f[L"Chp_Nom"].Hwnd()), f.Find(L"Chp_Nom"));
+}
+
+TEST(Form, ValuesAndEventsRoundTrip) {
+  TestForm f;
+  int changes = 0, clicks = 0;
+  f[L"Chp_Nom"].OnChange = [&] { ++changes; };
+  f[L"Chk_Opt"].OnClick = [&] { ++clicks; };
+
+  // Values set by code do not fire change events (a form being filled writes nothing back).
+  f[L"Chp_Nom"].SetText(L"capture");
+  f[L"Chk_Opt"].SetChecked(true);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(f[L"Chp_Nom"].Text(), L"capture");
+  EXPECT_TRUE(f[L"Chk_Opt"].Checked());
+
+  // The user's changes do.
+  ::SendMessageW(f[L"Chp_Nom"].Hwnd(), WM_CHAR, L'x', 0);
+  EXPECT_EQ(changes, 1);
+  ::SendMessageW(f[L"Chk_Opt"].Hwnd(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(f[L"Chk_Opt"].Checked());
+
+  Control& cmb = f[L"Cmb_Fmt"];
+  cmb.SetItems({L"Jpeg", L"Bmp", L"Png", L"Gif"});
+  cmb.SetItemIndex(2);
+  EXPECT_EQ(cmb.ItemIndex(), 2);
+  EXPECT_EQ(cmb.Items().size(), 4u);
+
+  Control& spin = f[L"Spn_Delai"];
+  spin.SetRange(0, 60);
+  spin.SetValue(12);
+  EXPECT_EQ(spin.Value(), 12);
+  EXPECT_EQ(spin.Text(), L"12");
+
+  Control& radios = f[L"Rgp_Case"];
+  int radioChanges = 0;
+  radios.OnChange = [&] { ++radioChanges; };
+  radios.SetItems({L".Jpg", L".JPG", L".jpg"});
+  radios.SetItemIndex(1);
+  EXPECT_EQ(radios.ItemIndex(), 1);
+  EXPECT_EQ(radioChanges, 0);
+
+  Control& hk = f[L"Chk_D"];
+  const WORD code = MAKEWORD('D', HOTKEYF_CONTROL | HOTKEYF_ALT);
+  hk.SetHotKeyCode(code);
+  EXPECT_EQ(hk.HotKeyCode(), code);
+
+  Control& trk = f[L"Trk_Tol"];
+  trk.SetRange(1, 200);
+  trk.SetValue(35);
+  EXPECT_EQ(trk.Value(), 35);
+}
+
+TEST(Form, PagesCanBeHiddenAndActivated) {
+  TestForm f;
+  Control& pc = f[L"Pgc_1"];
+  Control *a = f.Find(L"Tab_A"), *b = f.Find(L"Tab_B");
+  EXPECT_EQ(pc.ActivePage(), a);
+  pc.SetActivePage(b);
+  EXPECT_EQ(pc.ActivePage(), b);
+  EXPECT_TRUE(::IsWindowVisible(b->Hwnd()) || !::IsWindowVisible(f.Hwnd()));
+  EXPECT_FALSE(::GetWindowLongW(a->Hwnd(), GWL_STYLE) & WS_VISIBLE);
+
+  pc.SetPageVisible(b, false);
+  EXPECT_EQ(pc.ActivePage(), a);
+  EXPECT_EQ(::SendMessageW(pc.Hwnd(), TCM_GETITEMCOUNT, 0, 0), 1);
+  pc.SetActivePage(b);  // a hidden page cannot become active
+  EXPECT_EQ(pc.ActivePage(), a);
+  pc.SetPageVisible(b, true);
+  EXPECT_EQ(::SendMessageW(pc.Hwnd(), TCM_GETITEMCOUNT, 0, 0), 2);
+}
+
+TEST(Form, AnchorsFollowResizeAndDpiScales) {
+  TestForm f;
+  const int s = f.Scale(100);
+  EXPECT_EQ(s, ::MulDiv(100, f.Dpi(), 96));
+  RECT ok0 = f[L"Nbt_Ok"].Bounds(), name0 = f[L"Chp_Nom"].Bounds(), chk0 = f[L"Chk_Opt"].Bounds();
+  RECT wr;
+  ::GetWindowRect(f.Hwnd(), &wr);
+  ::SetWindowPos(f.Hwnd(), nullptr, 0, 0, wr.right - wr.left + 50, wr.bottom - wr.top + 30,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  RECT ok1 = f[L"Nbt_Ok"].Bounds(), name1 = f[L"Chp_Nom"].Bounds(), chk1 = f[L"Chk_Opt"].Bounds();
+  EXPECT_EQ(ok1.left - ok0.left, 50);    // right+bottom: moves
+  EXPECT_EQ(ok1.top - ok0.top, 30);
+  EXPECT_EQ(ok1.right - ok1.left, ok0.right - ok0.left);
+  EXPECT_EQ(name1.left, name0.left);     // left+right inside a stretching panel: widens
+  EXPECT_EQ((name1.right - name1.left) - (name0.right - name0.left), 50);
+  EXPECT_EQ(chk1.left, chk0.left);       // top-left: stays
+  EXPECT_EQ(chk1.top, chk0.top);
+}
+
+TEST(Form, StatusBarShowsHintOrCaption) {
+  TestForm f;
+  f.Show();
+  ::SendMessageW(f.Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(f[L"Lab_Title"].Hwnd()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(f.CurrentHint(), L"Le titre");
+  ::SendMessageW(f.Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(f[L"Chk_Opt"].Hwnd()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(f.CurrentHint(), L"Test form");  // blank hint: the caption
+  ::SendMessageW(f.Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(f[L"Chp_Nom"].Hwnd()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(f.CurrentHint(), L"Nom");
+}
+
+TEST(Form, TimersFireOnTheFormsThread) {
+  TestForm f;
+  int fired = 0;
+  Timer t(f, 30, [&] { ++fired; });
+  EXPECT_FALSE(t.Enabled());
+  t.SetEnabled(true);
+  EXPECT_TRUE(test::WaitUntil([&] { return fired >= 2; }, 2000));
+  t.SetEnabled(false);
+  const int now = fired;
+  test::WaitUntil([] { return false; }, 150);
+  EXPECT_EQ(fired, now);
+}
+
+TEST(ModalLoop, OwnerDisabledHookDrivesTheFormOwnerBack) {
+  TestForm owner;
+  owner.Show();
+  bool ownerDisabledInside = false;
+  int hookCalls = 0;
+  SetModalShownHook([&](Form& shown) {
+    ++hookCalls;
+    ownerDisabledInside = !::IsWindowEnabled(owner.Hwnd());
+    // Click OK the way a user would: a posted click handled by the modal loop.
+    ::PostMessageW(shown[L"Nbt_Ok"].Hwnd(), BM_CLICK, 0, 0);
+  });
+  TestForm dialog(owner.Hwnd());
+  dialog[L"Nbt_Ok"].OnClick = [&] { dialog.SetModalResult(mrOk); };
+  int timerTicks = 0;
+  Timer ownerTimer(owner, 10, [&] { ++timerTicks; });
+  ownerTimer.SetEnabled(true);
+  EXPECT_EQ(ShowModal(dialog), mrOk);
+  SetModalShownHook(nullptr);
+  EXPECT_EQ(hookCalls, 1);
+  EXPECT_TRUE(ownerDisabledInside);
+  EXPECT_TRUE(::IsWindowEnabled(owner.Hwnd()));
+  EXPECT_FALSE(::IsWindowVisible(dialog.Hwnd()));
+
+  // Closing the dialog from its title bar cancels; the owner's timers ran meanwhile.
+  SetModalShownHook([](Form& shown) { ::PostMessageW(shown.Hwnd(), WM_CLOSE, 0, 0); });
+  EXPECT_EQ(ShowModal(dialog), mrCancel);
+  SetModalShownHook(nullptr);
+  EXPECT_TRUE(::IsWindowEnabled(owner.Hwnd()));
+}
+
+TEST(Window, ExceptionsStopAtTheWindowProcedure) {
+  std::string reported;
+  SetCallbackErrorHandler([&](const char* what) { reported = what; });
+  TestForm f;
+  f[L"Nbt_Ok"].OnClick = [] { throw std::runtime_error("boom"); };
+  ::SendMessageW(f[L"Nbt_Ok"].Hwnd(), BM_CLICK, 0, 0);
+  SetCallbackErrorHandler(nullptr);
+  EXPECT_EQ(reported, "boom");
+  EXPECT_TRUE(::IsWindow(f.Hwnd()));
+}

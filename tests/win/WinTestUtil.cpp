@@ -1,0 +1,113 @@
+#include "WinTestUtil.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+namespace vexa::test {
+
+ScratchFolder::ScratchFolder(const std::wstring& hint) {
+  wchar_t temp[MAX_PATH + 1];
+  ::GetTempPathW(MAX_PATH + 1, temp);
+  static int counter = 0;
+  path_ = std::wstring(temp) + hint + L"_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+          std::to_wstring(++counter) + L"\\";
+  RemoveTree(path_);
+  ::CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+void RemoveTree(const std::wstring& path) {
+  std::wstring p = path;
+  while (!p.empty() && p.back() == L'\\') p.pop_back();
+  DWORD a = ::GetFileAttributesW(p.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return;
+  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(p.c_str());
+    return;
+  }
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((p + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring n = fd.cFileName;
+      if (n != L"." && n != L"..") RemoveTree(p + L"\\" + n);
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+  }
+  ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::RemoveDirectoryW(p.c_str());
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD n = 0;
+  bool ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
+  ::CloseHandle(h);
+  return ok;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string out;
+  char buf[4096];
+  DWORD n = 0;
+  while (::ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  ::CloseHandle(h);
+  return out;
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring WinPathOf(const std::wstring& path) {
+  if (path.empty() || path[0] != L'/') return path;
+  std::wstring out = L"Z:" + path;
+  for (auto& c : out)
+    if (c == L'/') c = L'\\';
+  return out;
+}
+
+std::wstring TrashFilesFolder() {
+  wchar_t buf[1024];
+  DWORD n = ::GetEnvironmentVariableW(L"XDG_DATA_HOME", buf, 1024);
+  if (n == 0 || n >= 1024) return std::wstring();
+  return WinPathOf(std::wstring(buf, n)) + L"\\Trash\\files\\";
+}
+
+bool InTrash(const std::wstring& name) {
+  const std::wstring folder = TrashFilesFolder();
+  if (folder.empty()) return false;
+  // The trash renames a second file of the same name; look for both forms.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((folder + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const std::wstring stem = name.substr(0, name.find_last_of(L'.'));
+  bool found = false;
+  do {
+    std::wstring f = fd.cFileName;
+    if (::lstrcmpiW(f.c_str(), name.c_str()) == 0 || f.rfind(stem, 0) == 0) found = true;
+  } while (!found && ::FindNextFileW(h, &fd));
+  ::FindClose(h);
+  return found;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (static_cast<int>(::GetTickCount() - start) >= timeoutMs) return false;
+    ::Sleep(20);
+  }
+}
+
+}  // namespace vexa::test

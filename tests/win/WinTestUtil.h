@@ -1,0 +1,40 @@
+// Helpers shared by the Windows tests: scratch folders, small files, the
+// Wine trash and waiting with messages flowing.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace vexa::test {
+
+// A fresh folder under the temporary folder, removed with its contents at the end.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::wstring& hint = L"vexa");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::wstring& Path() const { return path_; }  // with a trailing backslash
+  std::wstring operator/(const std::wstring& name) const { return path_ + name; }
+
+ private:
+  std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& path);
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
+bool Exists(const std::wstring& path);
+
+// A Unix path as Wine shows it (Z: drive); other paths unchanged.
+std::wstring WinPathOf(const std::wstring& path);
+// Wine's recycle bin: the XDG trash "files" folder of this test run.
+std::wstring TrashFilesFolder();
+// True when a file named `name` sits in the trash.
+bool InTrash(const std::wstring& name);
+
+// Polls `done` every 20 ms, processing messages, until it holds or time runs out.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+}  // namespace vexa::test
