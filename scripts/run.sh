@@ -29,6 +29,7 @@ if ! wine "$VEXA_BUILD/win/tests/e2e_tests.exe" --wait-main-window >/dev/null 2>
   echo "run: the main window did not appear" >&2
   exit 1
 fi
+sleep 2  # let the first paint finish
 mkdir -p "$VEXA_BUILD/screenshots"
 shot=$VEXA_BUILD/screenshots/vexacap-$(date +%Y%m%d-%H%M%S).png
 import -window root "$shot"

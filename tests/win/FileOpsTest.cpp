@@ -73,6 +73,11 @@ TEST_F(FileOpsTest, DeleteFollowsTheRecycleRule) {
   EXPECT_FALSE(Exists(probe));
   EXPECT_FALSE(Exists(test::TrashFilesFolder() + L"getdirstate.txt"));
 
+  // A file directly on a drive root goes to the recycle bin, even a working one.
+  const std::wstring onRoot = MakeFile(L"R:\\", L"root");
+  ASSERT_TRUE(DeleteFileSafe(onRoot, false, true));
+  EXPECT_TRUE(InTrash(ExtractFileName(onRoot)));
+
   EXPECT_FALSE(DeleteFileSafe(L"  ", false, false));
   EXPECT_FALSE(DeleteFileSafe(user + L"never-there.png", false, false));
 }

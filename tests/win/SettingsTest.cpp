@@ -135,10 +135,10 @@ TEST(AppFoldersTest, InitFromTheExecutable) {
   InitAppFolders();
 }
 
-TEST(AppFoldersTest, RemovableAndNetworkFoldersAreNotLocal) {
+TEST(AppFoldersTest, RemovableFoldersAreNotLocal) {
   InitAppFolders();
   // The test prefix maps R: to a folder declared as a floppy drive.
-  if (::GetDriveTypeW(L"R:\\") != DRIVE_REMOVABLE) GTEST_SKIP() << "no removable test drive";
+  ASSERT_EQ(::GetDriveTypeW(L"R:\\"), static_cast<UINT>(DRIVE_REMOVABLE));
   EXPECT_FALSE(IsLocalFolder(L"R:\\"));
   const std::wstring before = ReadSettingStr(L"X", L"DEST", L"none");
   WriteSettingFolder(L"X", L"DEST", L"R:\\", true);
