@@ -1,0 +1,45 @@
+// Shared by the image-library tests: scratch files, test pictures and the
+// independent readers (ImageMagick, Ghostscript, poppler) run as programs.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "imaging/Image.h"
+
+namespace vexa::img::test {
+
+// A folder removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& p, const Bytes& data);
+Bytes ReadFile(const std::filesystem::path& p);
+
+// A screen-like test picture: flat areas, text-like edges, a gradient band
+// and, with alpha, a transparent corner and a half-transparent band.
+Image ScreenLike(int w, int h, bool withAlpha = false);
+// A picture of at most `colors` distinct opaque colours.
+Image FewColors(int w, int h, int colors);
+
+// Runs a shell command; its standard output, or throws when it fails.
+std::string RunCommand(const std::string& command);
+// Reads `file` (frame `frame`) with ImageMagick into an Image (8 bits, RGBA).
+Image ReadWithImageMagick(const std::filesystem::path& file, int frame = 0);
+// Renders a PostScript or PDF page at `dpi` into an opaque Image.
+Image RenderWithGhostscript(const std::filesystem::path& file, int dpi = 72);
+Image RenderWithPoppler(const std::filesystem::path& file, int dpi = 72);
+
+// Largest difference of one channel between two pictures of the same size
+// (throws when sizes differ); alpha compared too unless ignoreAlpha.
+int MaxChannelDiff(const Image& a, const Image& b, bool ignoreAlpha = false);
+
+}  // namespace vexa::img::test
