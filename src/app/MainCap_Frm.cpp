@@ -2,6 +2,7 @@
 
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/ToolsImg.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
@@ -70,6 +71,7 @@ void TFrm_MainCap::FormCreate() {
   ForceFolders(DataFolder);
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
+  WritePlaceholderImages();
   DoubleBufferTree((*this)[L"Pgc_1"].Hwnd());
   InTray = false;
   History.clear();

@@ -98,7 +98,11 @@ std::wstring ReplaceAllOf(const std::wstring& text, const std::wstring& find,
 namespace {
 constexpr wchar_t kMark = L'\u00A7';  // "§"
 
-std::wstring Placeholder(int i) { return std::wstring(1, kMark) + std::to_wstring(i); }
+std::wstring Placeholder(int i) {
+  std::wstring s(1, kMark);
+  s += std::to_wstring(i);
+  return s;
+}
 
 std::wstring RemoveUnfilled(std::wstring s) {
   for (int i = 0; i <= 50 && s.find(kMark) != std::wstring::npos; ++i)

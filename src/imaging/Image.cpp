@@ -36,8 +36,14 @@ void Image::Fill(std::uint32_t argb) {
 }
 
 bool Image::HasAlpha() const {
-  for (std::size_t i = 3; i < data_.size(); i += 4)
-    if (data_[i] != 255) return true;
+  // Whole pixels at a time: this runs before every save of a large picture.
+  const std::size_t n = data_.size() / 4;
+  const std::uint8_t* p = data_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, p + 4 * i, 4);
+    if ((v & 0xFF000000u) != 0xFF000000u) return true;
+  }
   return false;
 }
 
@@ -121,6 +127,16 @@ void ByteWriter::U16BE(std::uint16_t v) {
 
 void ByteWriter::U32BE(std::uint32_t v) {
   for (int i = 3; i >= 0; --i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void ByteWriter::Append(ByteView bytes) {
+  const std::size_t at = out_.size();
+  out_.resize(at + bytes.size());
+  if (!bytes.empty()) std::memcpy(out_.data() + at, bytes.data(), bytes.size());
+}
+
+void ByteWriter::Append(const std::string& text) {
+  Append(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 void ByteWriter::PatchU32LE(std::size_t at, std::uint32_t v) {

@@ -138,8 +138,8 @@ class ByteWriter {
   void U32LE(std::uint32_t v);
   void U16BE(std::uint16_t v);
   void U32BE(std::uint32_t v);
-  void Append(ByteView bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-  void Append(const std::string& text) { out_.insert(out_.end(), text.begin(), text.end()); }
+  void Append(ByteView bytes);
+  void Append(const std::string& text);
   void PatchU32LE(std::size_t at, std::uint32_t v);
   void PatchU32BE(std::size_t at, std::uint32_t v);
 

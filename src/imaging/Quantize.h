@@ -19,10 +19,14 @@ struct IndexedImage {
 // quality for screen pictures: a picture with few enough colours keeps them
 // exactly; otherwise a median-cut or similar palette with error diffusion.
 // With keepTransparency, pixels whose alpha is below 128 map to one reserved
-// entry (TransparentIndex) and count against maxColors.
+// entry (TransparentIndex, palette value 0) and count against maxColors;
+// otherwise alpha is ignored and the palette is opaque. The same picture
+// always gives the same result.
 IndexedImage QuantizeImage(const Image& image, int maxColors, bool keepTransparency);
 
 // Maps to a given palette (nearest colour, with error diffusion when dither).
+// The first entry whose alpha is below 128, if any, becomes TransparentIndex
+// and takes the pixels whose alpha is below 128; the others ignore alpha.
 IndexedImage MapToPalette(const Image& image, const std::vector<std::uint32_t>& palette, bool dither);
 
 }  // namespace vexa::img

@@ -126,6 +126,7 @@ TEST(Startup, FirstStartLaysOutItsFoldersAndQuits) {
   HWND main = run.WaitWindow();
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(Exists(app + L"Datas"));
+  EXPECT_TRUE(Exists(app + L"Datas\\ImgNotFound.Jpg"));
   EXPECT_TRUE(Exists(app + L"Captures"));
   wchar_t temp[MAX_PATH];
   ::GetTempPathW(MAX_PATH, temp);

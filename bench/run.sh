@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs the image-library benchmarks and, in the same run and on the same
+# pictures, the reference tools (cjpeg, pnmtopng, ImageMagick), then prints
+# our times against theirs. Medians of several runs; the machine is shared,
+# so figures are noisy.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+build=${VEXA_BUILD:-$root/build}/bench
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_SANITIZE=OFF -DVEXA_BENCH=ON >/dev/null
+fi
+cmake --build "$build" -j2 >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/imaging_bench" --dump-ppm "$work"
+
+# Median wall time in ms of a command run 5 times.
+median_ms() {
+  local times=() i s e
+  for i in 1 2 3 4 5; do
+    s=$(date +%s%N)
+    bash -c "$1" >/dev/null 2>&1
+    e=$(date +%s%N)
+    times+=($(( (e - s) / 1000000 )))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+}
+
+declare -A ref
+for h in 1080 2160; do
+  p=$work/screen$h.ppm
+  ref[jpeg/$h]=$(median_ms "cjpeg -quality 80 -outfile $work/r.jpg $p")
+  ref[png/$h]=$(median_ms "pnmtopng $p > $work/r.png")
+  ref[gif/$h]=$(median_ms "/usr/bin/convert $p -colors 256 $work/r.gif")
+  ref[pngsize/$h]=$(stat -c %s "$work/r.png")
+done
+ref[lanczos/1080p_to_150]=$(median_ms "/usr/bin/convert $work/screen1080.ppm -filter Lanczos -resize 150x84! $work/t.ppm")
+ref[lanczos/4k_to_1080p]=$(median_ms "/usr/bin/convert $work/screen2160.ppm -filter Lanczos -resize 1920x1080! $work/t.ppm")
+
+"$build/bench/imaging_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
+
+# The screen capture, under Wine on a virtual display.
+. "$root/scripts/build.sh"
+export VEXA_BUILD=${VEXA_BUILD:-$root/build}
+vexa_build win >/dev/null
+(
+  . "$root/scripts/wine-env.sh"
+  vexa_ensure_display
+  vexa_ensure_prefix
+  wine "$VEXA_BUILD/win/bench/capture_bench.exe" 2>/dev/null
+  wineserver -k 2>/dev/null || true
+  [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" 2>/dev/null || true
+)
+
+python3 - "$work/ours.json" <<PY
+import json, sys
+ref = {$(for k in "${!ref[@]}"; do printf '"%s": %s, ' "$k" "${ref[$k]}"; done)}
+ours = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        ours[b["run_name"]] = (b["real_time"], b.get("bytes"))
+print(f"{'benchmark':32} {'ours ms':>9} {'size KiB':>9}   reference")
+for name, (ms, size) in sorted(ours.items()):
+    line = f"{name:32} {ms:9.1f} {(size or 0)/1024:9.0f}"
+    parts = name.split("/")
+    if parts[0] == "encode" and len(parts) == 3:
+        fmt, h = parts[1], parts[2]
+        if f"{fmt}/{h}" in ref:
+            r = ref[f"{fmt}/{h}"]
+            line += f"   {r} ms, ours/ref time {ms / r:.2f}"
+            if fmt == "png":
+                line += f", size {size / ref[f'pngsize/{h}']:.2f}x pnmtopng"
+    elif name in ref:
+        line += f"   {ref[name]} ms, ours/ref time {ms / ref[name]:.2f}"
+    print(line)
+PY

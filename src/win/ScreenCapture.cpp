@@ -1,0 +1,79 @@
+#include "win/ScreenCapture.h"
+
+#include <cstring>
+
+#include "win/Handles.h"
+
+namespace vexa::win {
+
+RECT CaptureRect(CaptureSource source) {
+  RECT r{};
+  switch (source) {
+    case CaptureSource::Desktop: {
+      const int w = ::GetSystemMetrics(SM_CXVIRTUALSCREEN), h = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+      if (w > 0 && h > 0) {
+        r.left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+        r.top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+        r.right = r.left + w;
+        r.bottom = r.top + h;
+      } else {
+        r = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+      }
+      break;
+    }
+    case CaptureSource::Window: {
+      HWND fg = ::GetForegroundWindow();
+      if (!fg || !::GetWindowRect(fg, &r)) return RECT{};
+      if (::IsZoomed(fg)) {
+        // A maximised window's frame hangs off its monitor; keep what is on it.
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
+        if (::GetMonitorInfoW(::MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST), &mi)) {
+          if (r.left < mi.rcMonitor.left) r.left = mi.rcMonitor.left;
+          if (r.top < mi.rcMonitor.top) r.top = mi.rcMonitor.top;
+        }
+      }
+      break;
+    }
+    case CaptureSource::Client: {
+      HWND fg = ::GetForegroundWindow();
+      if (!fg || !::GetClientRect(fg, &r)) return RECT{};
+      ::MapWindowPoints(fg, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+      break;
+    }
+  }
+  return r;
+}
+
+img::Image CaptureScreenArea(const RECT& area) {
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  if (w <= 0 || h <= 0 || !img::Image::SizeAllowed(w, h)) return img::Image();
+  WindowDC screen(nullptr);
+  UniqueMemoryDC mem(::CreateCompatibleDC(screen.get()));
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // top-down, as our pictures
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  UniqueBitmap dib(::CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!mem || !dib || !bits) return img::Image();
+  {
+    SelectObjectScope select(mem.get(), dib.get());
+    // CAPTUREBLT brings in layered windows; the pointer is never part of it.
+    if (!::BitBlt(mem.get(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY | CAPTUREBLT))
+      return img::Image();
+    ::GdiFlush();
+  }
+  img::Image out(w, h);
+  std::memcpy(out.Bits(), bits, out.ByteSize());
+  // The screen has no transparency: GDI leaves the fourth byte undefined.
+  for (std::size_t i = 3; i < out.ByteSize(); i += 4) out.Bits()[i] = 255;
+  return out;
+}
+
+img::Image CaptureScreen(CaptureSource source) { return CaptureScreenArea(CaptureRect(source)); }
+
+}  // namespace vexa::win
