@@ -60,7 +60,7 @@ ref = {$(for k in "${!ref[@]}"; do printf '"%s": %s, ' "$k" "${ref[$k]}"; done)}
 ours = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        ours[b["run_name"]] = (b["real_time"], b.get("bytes"))
+        ours[b["run_name"].split("/process_time")[0]] = (b["real_time"], b.get("bytes"))
 print(f"{'benchmark':32} {'ours ms':>9} {'size KiB':>9}   reference")
 for name, (ms, size) in sorted(ours.items()):
     line = f"{name:32} {ms:9.1f} {(size or 0)/1024:9.0f}"

@@ -173,7 +173,24 @@ struct EncodeState {
 };
 
 // Only plain values here: libjpeg may jump back out of any call.
-bool EncodePhase(EncodeState& s, const Image& src, int quality) {
+// A row as JPEG gets it: transparent parts shown over white, in `scratch`
+// only when the row has any.
+const std::uint8_t* OpaqueRow(const std::uint8_t* row, int width, std::uint8_t* scratch) {
+  int x = 0;
+  while (x < width && row[4 * x + 3] == 255) ++x;
+  if (x == width) return row;
+  for (x = 0; x < width; ++x) {
+    const std::uint8_t* p = row + 4 * x;
+    std::uint8_t* d = scratch + 4 * x;
+    const int a = p[3];
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a) + 127) / 255);
+    d[3] = 255;
+  }
+  return scratch;
+}
+
+// Only plain values here: libjpeg may jump back out of any call.
+bool EncodePhase(EncodeState& s, const Image& src, int quality, std::uint8_t* scratch) {
   if (setjmp(s.err.jump)) return false;
   jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
   s.cinfo.image_width = static_cast<JDIMENSION>(src.Width());
@@ -187,7 +204,7 @@ bool EncodePhase(EncodeState& s, const Image& src, int quality) {
   s.cinfo.comp_info[0].v_samp_factor = sampling;
   jpeg_start_compress(&s.cinfo, TRUE);
   while (s.cinfo.next_scanline < s.cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(src.Row(static_cast<int>(s.cinfo.next_scanline)));
+    JSAMPROW row = const_cast<JSAMPROW>(OpaqueRow(src.Row(static_cast<int>(s.cinfo.next_scanline)), src.Width(), scratch));
     jpeg_write_scanlines(&s.cinfo, &row, 1);
   }
   jpeg_finish_compress(&s.cinfo);
@@ -198,25 +215,13 @@ bool EncodePhase(EncodeState& s, const Image& src, int quality) {
 Bytes WriteJpeg(const Image& image, const FileParams& params) {
   if (image.Empty()) throw ImageError("JPEG: empty picture");
   const int quality = std::clamp(params.JpegQuality, 1, 100);
-  // JPEG has no alpha: transparent parts are shown over white.
-  const Image* src = &image;
-  Image flattened;
-  if (image.HasAlpha()) {
-    flattened = image;
-    std::uint8_t* p = flattened.Bits();
-    for (std::size_t i = 0; i < flattened.ByteSize(); i += 4) {
-      const int a = p[i + 3];
-      for (int c = 0; c < 3; ++c) p[i + c] = static_cast<std::uint8_t>((p[i + c] * a + 255 * (255 - a) + 127) / 255);
-      p[i + 3] = 255;
-    }
-    src = &flattened;
-  }
+  Bytes scratch(image.Stride());
   EncodeState s;
   s.cinfo.err = jpeg_std_error(&s.err.pub);
   s.err.pub.error_exit = OnErrorExit;
   s.err.pub.output_message = OnOutputMessage;
   jpeg_create_compress(&s.cinfo);
-  const bool ok = EncodePhase(s, *src, quality);
+  const bool ok = EncodePhase(s, image, quality, scratch.data());
   jpeg_destroy_compress(&s.cinfo);
   Bytes out;
   if (ok) out.assign(s.buffer, s.buffer + s.size);

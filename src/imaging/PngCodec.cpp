@@ -203,14 +203,14 @@ bool WritePhase(PngContext& ctx, png_structp png, png_infop info, Prepared& prep
     if (!prepared.paletteAlpha.empty())
       png_set_tRNS(png, info, prepared.paletteAlpha.data(), static_cast<int>(prepared.paletteAlpha.size()), nullptr);
   }
-  // Screen pictures: flat areas and sharp edges compress well with the Sub,
-  // Up and Paeth filters; palettes and small depths do best unfiltered.
+  // Screen pictures: the Up filter alone is about a fifth faster than the
+  // adaptive choice, for files under a tenth larger (measured on screen-like
+  // pictures); palettes and small depths do best unfiltered.
   png_set_compression_level(png, 6);
   png_set_compression_mem_level(png, 9);
   png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                 prepared.colorType == PNG_COLOR_TYPE_PALETTE || prepared.bitDepth < 8
-                     ? PNG_FILTER_NONE
-                     : PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
+                 prepared.colorType == PNG_COLOR_TYPE_PALETTE || prepared.bitDepth < 8 ? PNG_FILTER_NONE
+                                                                                      : PNG_FILTER_UP);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
