@@ -384,18 +384,6 @@ Dib ParseBmp(ByteView data) {
   return ParseDib(data, kFileHeaderSize, DibKind::File, offBits, "BMP");
 }
 
-// Transparency the written depth cannot keep, composited on white.
-Image OnWhite(const Image& image) {
-  Image out = image;
-  for (std::size_t i = 0; i < out.ByteSize(); i += 4) {
-    std::uint8_t* p = out.Bits() + i;
-    const int a = p[3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a) + 127) / 255);
-    p[3] = 255;
-  }
-  return out;
-}
 
 void WriteInfoHeader(ByteWriter& w, std::uint32_t size, int width, int height, int bpp, std::uint32_t compression,
                      std::uint32_t imageBytes, std::uint32_t colours, std::uint32_t pixelsPerMeter) {

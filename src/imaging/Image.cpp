@@ -53,6 +53,18 @@ bool Image::IsGrey() const {
   return true;
 }
 
+Image OnWhite(const Image& image) {
+  Image out = image;
+  std::uint8_t* p = out.Bits();
+  for (std::size_t i = 0; i < out.ByteSize(); i += 4) {
+    const int a = p[i + 3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) p[i + c] = OverWhite(p[i + c], a);
+    p[i + 3] = 255;
+  }
+  return out;
+}
+
 void ByteReader::Fail(const std::string& why) const {
   throw ImageError(std::string(what_) + ": " + why);
 }

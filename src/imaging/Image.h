@@ -102,6 +102,14 @@ constexpr int RedOf(std::uint32_t argb) { return static_cast<int>((argb >> 16) &
 constexpr int GreenOf(std::uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
 constexpr int BlueOf(std::uint32_t argb) { return static_cast<int>(argb & 0xFF); }
 
+// A channel value as seen over white through alpha `a`.
+constexpr std::uint8_t OverWhite(int c, int a) {
+  return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
+}
+// The picture shown over white, every pixel opaque: for formats and
+// programs without transparency.
+Image OnWhite(const Image& image);
+
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 

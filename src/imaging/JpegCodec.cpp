@@ -183,7 +183,7 @@ const std::uint8_t* OpaqueRow(const std::uint8_t* row, int width, std::uint8_t* 
     const std::uint8_t* p = row + 4 * x;
     std::uint8_t* d = scratch + 4 * x;
     const int a = p[3];
-    for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a) + 127) / 255);
+    for (int c = 0; c < 3; ++c) d[c] = OverWhite(p[c], a);
     d[3] = 255;
   }
   return scratch;

@@ -189,18 +189,6 @@ Image DecodePcx(ByteView data, const PcxHeader& h) {
   return img;
 }
 
-// The picture on white, for the forms without transparency.
-Image OnWhite(const Image& image) {
-  Image out = image;
-  std::uint8_t* p = out.Bits();
-  for (std::size_t i = 0; i < out.ByteSize(); i += 4) {
-    const int a = p[i + 3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) p[i + c] = static_cast<std::uint8_t>((p[i + c] * a + 255 * (255 - a) + 127) / 255);
-    p[i + 3] = 255;
-  }
-  return out;
-}
 
 void EncodeRle(const std::uint8_t* p, std::size_t n, Bytes& out) {
   std::size_t i = 0;

@@ -314,17 +314,6 @@ Image Decode(ByteView data, const PnmHeader& h) {
   return img;
 }
 
-Image OnWhite(const Image& image) {
-  Image out = image;
-  std::uint8_t* p = out.Bits();
-  for (std::size_t i = 0; i < out.ByteSize(); i += 4) {
-    const int a = p[i + 3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) p[i + c] = static_cast<std::uint8_t>((p[i + c] * a + 255 * (255 - a) + 127) / 255);
-    p[i + 3] = 255;
-  }
-  return out;
-}
 
 bool OnlyBlackAndWhite(const Image& image) {
   const std::uint8_t* p = image.Bits();

@@ -150,7 +150,7 @@ Bytes RgbOnWhite(const Image& image) {
     const std::uint8_t* s = image.Row(y);
     for (int x = 0; x < image.Width(); ++x, s += 4, d += 3) {
       const int a = s[3];
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[2 - c] * a + 255 * (255 - a) + 127) / 255);
+      for (int c = 0; c < 3; ++c) d[c] = OverWhite(s[2 - c], a);
     }
   }
   return rgb;

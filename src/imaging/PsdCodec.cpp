@@ -298,7 +298,6 @@ Image Compose(const PsdInfo& info, const std::vector<Plane>& planes, bool alpha,
   return img;
 }
 
-int OverWhite(int c, int a) { return (c * a + 255 * (255 - a) + 127) / 255; }
 
 // Takes merged colours back off the white they were put over.
 void Unblend(Image& img) {

@@ -61,7 +61,7 @@ img::Bytes MakeDib(const img::Image& image) {
     std::uint8_t* d = out.data() + sizeof bih + stride * static_cast<std::size_t>(h - 1 - y);
     for (int x = 0; x < w; ++x, s += 4, d += 3) {
       const int a = s[3];
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
+      for (int c = 0; c < 3; ++c) d[c] = img::OverWhite(s[c], a);
     }
   }
   return out;

@@ -11,23 +11,6 @@ using namespace vexa::img::test;
 
 namespace {
 
-// A picture as a PAM file for ImageMagick to convert: RGB when opaque, so
-// that ImageMagick writes no alpha.
-Bytes ToPam(const Image& img) {
-  const bool alpha = img.HasAlpha();
-  const std::string head =
-      "P7\nWIDTH " + std::to_string(img.Width()) + "\nHEIGHT " + std::to_string(img.Height()) +
-      (alpha ? "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" : "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
-  Bytes out(head.begin(), head.end());
-  for (int y = 0; y < img.Height(); ++y)
-    for (int x = 0; x < img.Width(); ++x) {
-      const std::uint32_t c = img.Pixel(x, y);
-      out.insert(out.end(), {static_cast<std::uint8_t>(RedOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
-                             static_cast<std::uint8_t>(BlueOf(c))});
-      if (alpha) out.push_back(static_cast<std::uint8_t>(AlphaOf(c)));
-    }
-  return out;
-}
 
 std::uint32_t U32At(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);

@@ -67,6 +67,22 @@ Image FewColors(int w, int h, int colors) {
   return img;
 }
 
+Bytes ToPam(const Image& img) {
+  const bool alpha = img.HasAlpha();
+  const std::string head =
+      "P7\nWIDTH " + std::to_string(img.Width()) + "\nHEIGHT " + std::to_string(img.Height()) +
+      (alpha ? "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" : "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
+  Bytes out(head.begin(), head.end());
+  for (int y = 0; y < img.Height(); ++y)
+    for (int x = 0; x < img.Width(); ++x) {
+      const std::uint32_t c = img.Pixel(x, y);
+      out.insert(out.end(), {static_cast<std::uint8_t>(RedOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
+                             static_cast<std::uint8_t>(BlueOf(c))});
+      if (alpha) out.push_back(static_cast<std::uint8_t>(AlphaOf(c)));
+    }
+  return out;
+}
+
 std::string RunCommand(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) throw std::runtime_error("cannot run " + command);

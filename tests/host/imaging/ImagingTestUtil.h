@@ -30,6 +30,10 @@ Image ScreenLike(int w, int h, bool withAlpha = false);
 // A picture of at most `colors` distinct opaque colours.
 Image FewColors(int w, int h, int colors);
 
+// A picture as a PAM file for ImageMagick to convert: RGB when opaque, so
+// that ImageMagick writes no alpha.
+Bytes ToPam(const Image& img);
+
 // Runs a shell command; its standard output, or throws when it fails.
 std::string RunCommand(const std::string& command);
 // Reads `file` (frame `frame`) with ImageMagick into an Image (8 bits, RGBA).

@@ -28,7 +28,7 @@ Image Noise(int w, int h, int bits, unsigned seed = 7) {
 }
 
 // The picture as it looks laid on white paper.
-Image OnWhite(const Image& img) {
+Image ExpectedOnWhite(const Image& img) {
   Image out(img.Width(), img.Height());
   for (int y = 0; y < img.Height(); ++y)
     for (int x = 0; x < img.Width(); ++x) {
@@ -106,7 +106,7 @@ TEST(PostScript, TransparencyIsLaidOnWhite) {
   const Image img = ScreenLike(120, 90, true);
   WriteFile(dir / "p.ps", WritePostScript(img, FileParams{}));
   const Image page = RenderWithGhostscript(dir / "p.ps", 72);
-  EXPECT_LE(MaxChannelDiff(page, OnWhite(img)), 1);
+  EXPECT_LE(MaxChannelDiff(page, ExpectedOnWhite(img)), 1);
   EXPECT_EQ(page.Pixel(0, 0), Argb(255, 255, 255, 255));  // the transparent corner
 }
 
@@ -163,7 +163,7 @@ TEST(Pdf, TransparencyGoesToASoftMaskOverWhite) {
   const Bytes pdf = WritePdf(img, FileParams{});
   EXPECT_NE(Text(pdf).find("/SMask"), std::string::npos);
   WriteFile(dir / "p.pdf", pdf);
-  const Image expected = OnWhite(img);
+  const Image expected = ExpectedOnWhite(img);
   EXPECT_LE(MaxChannelDiff(PopplerPixels(dir / "p.pdf"), expected), 1);
   EXPECT_LE(MaxChannelDiff(RenderWithGhostscript(dir / "p.pdf"), expected), 1);
 }
@@ -274,7 +274,7 @@ TEST(PdfPage, TransparencyStaysInTheSoftMask) {
   const Bytes pdf = WritePdfPage(img, 6);
   EXPECT_NE(Text(pdf).find("/SMask"), std::string::npos);
   WriteFile(dir / "p.pdf", pdf);
-  const Image expected = OnWhite(ResampleToHeight(img, 421, ResampleFilter::Lanczos3));
+  const Image expected = ExpectedOnWhite(ResampleToHeight(img, 421, ResampleFilter::Lanczos3));
   EXPECT_LE(MaxChannelDiff(RenderWithGhostscript(dir / "p.pdf"), expected), 1);
 }
 
