@@ -82,6 +82,10 @@ bool ReadPhase(PngContext& ctx, png_structp png, png_infop info, png_bytep* rows
   if (setjmp(ctx.jump)) return false;
   png_set_read_fn(png, &ctx, ReadBytes);
   png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
+  // Text and colour-profile chunks are never used; skipping them unread also
+  // keeps their decompression, a source of past libpng faults, out of reach.
+  static const png_byte unused[] = "iCCP\0iTXt\0tEXt\0zTXt\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, 4);
   png_read_info(png, info);
   if (static_cast<int>(png_get_image_width(png, info)) != header.Width ||
       static_cast<int>(png_get_image_height(png, info)) != header.Height)

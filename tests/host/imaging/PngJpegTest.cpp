@@ -41,8 +41,9 @@ TEST(Png, ReadsWhatImageMagickWrites) {
   TempDir dir;
   const Image src = ScreenLike(50, 30, true);
   WriteFile(dir / "src.png", WritePng(src));
-  // 16-bit, palette and interlaced variants of the same picture.
-  for (const char* opts : {"-depth 16", "-define png:color-type=3 -colors 200", "-interlace PNG"}) {
+  // 16-bit, palette, interlaced and commented variants of the same picture.
+  for (const char* opts : {"-depth 16", "-define png:color-type=3 -colors 200", "-interlace PNG",
+                           "-set comment \"a text chunk\" -define png:include-chunk=zTXt,tEXt,iTXt"}) {
     const auto out = dir / "im.png";
     RunCommand("/usr/bin/convert " + (dir / "src.png").string() + " " + opts + " " + out.string());
     const Image expected = ReadWithImageMagick(out);
