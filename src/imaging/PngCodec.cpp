@@ -135,6 +135,7 @@ struct Prepared {
   Bytes pixels;
   std::vector<png_color> palette;
   std::vector<png_byte> paletteAlpha;
+  bool direct = false;  // rows are the picture's own BGRA rows
 };
 
 Prepared Prepare(const Image& image, const FileParams& params) {
@@ -178,20 +179,10 @@ Prepared Prepare(const Image& image, const FileParams& params) {
     }
     return out;
   }
+  // Colour rows go to libpng as they are; it swaps B and R and drops the
+  // fourth byte itself, which saves a copy of the whole picture.
   out.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-  const int channels = alpha ? 4 : 3;
-  out.rowBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(channels);
-  out.pixels.resize(out.rowBytes * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* s = image.Row(y);
-    std::uint8_t* d = out.pixels.data() + out.rowBytes * static_cast<std::size_t>(y);
-    for (int x = 0; x < w; ++x, s += 4, d += channels) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-      if (alpha) d[3] = s[3];
-    }
-  }
+  out.direct = true;
   return out;
 }
 
@@ -216,6 +207,10 @@ bool WritePhase(PngContext& ctx, png_structp png, png_infop info, Prepared& prep
                  prepared.colorType == PNG_COLOR_TYPE_PALETTE || prepared.bitDepth < 8 ? PNG_FILTER_NONE
                                                                                       : PNG_FILTER_UP);
   png_write_info(png, info);
+  if (prepared.direct) {
+    png_set_bgr(png);
+    if (prepared.colorType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  }
   png_write_image(png, rows);
   png_write_end(png, info);
   return true;
@@ -228,9 +223,11 @@ Bytes WritePng(const Image& image, const FileParams& params) {
   Prepared prepared = Prepare(image, params);
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
   for (int y = 0; y < image.Height(); ++y)
-    rows[static_cast<std::size_t>(y)] = prepared.pixels.data() + prepared.rowBytes * static_cast<std::size_t>(y);
+    rows[static_cast<std::size_t>(y)] =
+        prepared.direct ? const_cast<png_bytep>(image.Row(y))
+                        : prepared.pixels.data() + prepared.rowBytes * static_cast<std::size_t>(y);
   Bytes out;
-  out.reserve(prepared.pixels.size() / 4 + 1024);
+  out.reserve(image.ByteSize() / 16 + 1024);
 
   PngContext ctx;
   ctx.output = &out;
