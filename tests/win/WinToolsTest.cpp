@@ -123,8 +123,14 @@ TEST(CursorOnCloseCorner, OnlyOverTheTitleBarsRightEnd) {
   ::ClientToScreen(f.Hwnd(), &origin);
   const int titleY = origin.y - 10;  // inside the caption, above the client area
   auto at = [&](int x, int y) {
+    // The pointer moves asynchronously under Wine: wait until it is there.
     ::SetCursorPos(x, y);
-    test::WaitUntil([] { return false; }, 30);
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          POINT p;
+          return ::GetCursorPos(&p) && p.x == x && p.y == y;
+        },
+        2000));
     return CursorOnCloseCorner(f.Hwnd());
   };
   EXPECT_TRUE(at(origin.x + (wr.right - wr.left) - 20, titleY));
