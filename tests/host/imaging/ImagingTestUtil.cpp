@@ -1,5 +1,7 @@
 #include "ImagingTestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -67,8 +69,8 @@ Image FewColors(int w, int h, int colors) {
   return img;
 }
 
-Bytes ToPam(const Image& img) {
-  const bool alpha = img.HasAlpha();
+Bytes ToPam(const Image& img, bool withAlpha) {
+  const bool alpha = withAlpha || img.HasAlpha();
   const std::string head =
       "P7\nWIDTH " + std::to_string(img.Width()) + "\nHEIGHT " + std::to_string(img.Height()) +
       (alpha ? "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" : "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
@@ -95,8 +97,21 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
+std::string Quote(const fs::path& p) {
+  std::string quoted(1, '\'');
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
+
+void ExpectSamePixels(const Image& got, const Image& want) {
+  ASSERT_EQ(got.Width(), want.Width());
+  ASSERT_EQ(got.Height(), want.Height());
+  for (int y = 0; y < got.Height(); ++y)
+    for (int x = 0; x < got.Width(); ++x) ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << "at " << x << "," << y;
+}
+
 namespace {
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // A PAM (P7) stream with RGB or RGB_ALPHA into an Image.
 Image FromPam(const std::string& data) {

@@ -30,9 +30,13 @@ Image ScreenLike(int w, int h, bool withAlpha = false);
 // A picture of at most `colors` distinct opaque colours.
 Image FewColors(int w, int h, int colors);
 
-// A picture as a PAM file for ImageMagick to convert: RGB when opaque, so
-// that ImageMagick writes no alpha.
-Bytes ToPam(const Image& img);
+// A picture as a PAM file for ImageMagick to convert: RGB when opaque (so
+// that ImageMagick writes no alpha) unless withAlpha.
+Bytes ToPam(const Image& img, bool withAlpha = false);
+// A path quoted for the shell.
+std::string Quote(const std::filesystem::path& p);
+// Pixel by pixel, naming the first that differs.
+void ExpectSamePixels(const Image& got, const Image& want);
 
 // Runs a shell command; its standard output, or throws when it fails.
 std::string RunCommand(const std::string& command);

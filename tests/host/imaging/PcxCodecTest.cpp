@@ -12,21 +12,6 @@ using namespace vexa::img::test;
 
 namespace {
 
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-
-// A PAM file with alpha, for ImageMagick to start from.
-Bytes PamOf(const Image& img) {
-  const std::string head = "P7\nWIDTH " + std::to_string(img.Width()) + "\nHEIGHT " + std::to_string(img.Height()) +
-                           "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  Bytes out(head.begin(), head.end());
-  for (int y = 0; y < img.Height(); ++y)
-    for (int x = 0; x < img.Width(); ++x) {
-      const std::uint32_t c = img.Pixel(x, y);
-      out.insert(out.end(), {std::uint8_t(RedOf(c)), std::uint8_t(GreenOf(c)), std::uint8_t(BlueOf(c)),
-                             std::uint8_t(AlphaOf(c))});
-    }
-  return out;
-}
 
 Image BlackAndWhite(int w, int h) {
   Image img(w, h, Argb(255, 255, 255, 255));
@@ -161,7 +146,7 @@ TEST(PcxRead, FilesWrittenByImageMagickMatchItsDecode) {
   const auto few = dir / "few.ppm";
   WriteFile(few, WritePnm(FewColors(61, 37, 40), FileParams{}));
   const auto alpha = dir / "alpha.pam";
-  WriteFile(alpha, PamOf(ScreenLike(61, 37, true)));
+  WriteFile(alpha, ToPam(ScreenLike(61, 37, true), true));
   struct Case {
     const char* name;
     const std::filesystem::path* source;

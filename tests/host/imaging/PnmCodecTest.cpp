@@ -13,26 +13,11 @@ namespace {
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-
 // `in` converted by ImageMagick with `args` into `out` (which may carry a "FMT:" prefix).
 void Convert(const std::filesystem::path& in, const std::string& args, const std::string& out) {
   RunCommand("/usr/bin/convert " + Quote(in) + " " + args + " '" + out + "' 2>&1");
 }
 
-// A PAM file with alpha, for ImageMagick to start from.
-Bytes PamOf(const Image& img) {
-  std::string head = "P7\nWIDTH " + std::to_string(img.Width()) + "\nHEIGHT " + std::to_string(img.Height()) +
-                     "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  Bytes out = B(head);
-  for (int y = 0; y < img.Height(); ++y)
-    for (int x = 0; x < img.Width(); ++x) {
-      const std::uint32_t c = img.Pixel(x, y);
-      out.insert(out.end(), {std::uint8_t(RedOf(c)), std::uint8_t(GreenOf(c)), std::uint8_t(BlueOf(c)),
-                             std::uint8_t(AlphaOf(c))});
-    }
-  return out;
-}
 
 Image BlackAndWhite(int w, int h) {
   Image img(w, h, Argb(255, 255, 255, 255));
@@ -195,7 +180,7 @@ TEST(PnmRead, FilesWrittenByImageMagickMatchItsDecode) {
   const auto ppm = dir / "src.ppm";
   WriteFile(ppm, WritePnm(ScreenLike(61, 37), FileParams{}));
   const auto pam = dir / "alpha.pam";
-  WriteFile(pam, PamOf(ScreenLike(61, 37, true)));
+  WriteFile(pam, ToPam(ScreenLike(61, 37, true), true));
   struct Case {
     const char* name;
     const std::filesystem::path* source;

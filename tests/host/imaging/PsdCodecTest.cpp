@@ -13,21 +13,6 @@ using namespace vexa::img::test;
 
 namespace {
 
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-
-// A PAM file with alpha, for ImageMagick to start from.
-Bytes PamOf(const Image& img) {
-  const std::string head = "P7\nWIDTH " + std::to_string(img.Width()) + "\nHEIGHT " + std::to_string(img.Height()) +
-                           "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  Bytes out(head.begin(), head.end());
-  for (int y = 0; y < img.Height(); ++y)
-    for (int x = 0; x < img.Width(); ++x) {
-      const std::uint32_t c = img.Pixel(x, y);
-      out.insert(out.end(), {std::uint8_t(RedOf(c)), std::uint8_t(GreenOf(c)), std::uint8_t(BlueOf(c)),
-                             std::uint8_t(AlphaOf(c))});
-    }
-  return out;
-}
 
 std::uint32_t Be32At(const Bytes& b, std::size_t at) {
   return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
@@ -148,7 +133,7 @@ TEST(PsdRead, FilesWrittenByImageMagickMatchItsDecode) {
   const auto bw = dir / "bw.pbm";
   WriteFile(bw, WritePnm(BlackAndWhite(61, 37), FileParams{}));
   const auto alpha = dir / "alpha.pam";
-  WriteFile(alpha, PamOf(ScreenLike(61, 37, true)));
+  WriteFile(alpha, ToPam(ScreenLike(61, 37, true), true));
   struct Case {
     const char* name;
     const std::filesystem::path* source;
@@ -195,7 +180,7 @@ TEST(PsdRead, MergedColoursWithoutAPlainLayerComeOffWhiteWhenStoredSo) {
   // ours is stored over white, ImageMagick's as it is.
   const Image src = ScreenLike(61, 37, true);
   TempDir dir;
-  WriteFile(dir / "src.pam", PamOf(src));
+  WriteFile(dir / "src.pam", ToPam(src, true));
   RunCommand("/usr/bin/convert " + Quote(dir / "src.pam") + " " + Quote(dir / "im.psd"));
   const std::string key = "8BIMnorm";
   struct Case {

@@ -75,15 +75,6 @@ FileParams Samples(int n) {
   return p;
 }
 
-// Pixel by pixel, naming the first that differs.
-void ExpectSamePixels(const Image& got, const Image& want) {
-  ASSERT_EQ(got.Width(), want.Width());
-  ASSERT_EQ(got.Height(), want.Height());
-  for (int y = 0; y < got.Height(); ++y)
-    for (int x = 0; x < got.Width(); ++x) {
-      ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << "at " << x << "," << y;
-    }
-}
 
 }  // namespace
 
