@@ -83,14 +83,6 @@ Image Pic(int w, int h, std::initializer_list<std::uint32_t> px) {
   return img;
 }
 
-Image BlackAndWhite(int w, int h) {
-  Image img(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      img.SetPixel(x, y, ((x / 3 + y / 2) % 3) ? Argb(255, 255, 255, 255) : Argb(255, 0, 0, 0));
-  return img;
-}
-
 FileParams Depth(int bits, int samples) {
   FileParams p;
   p.BitsPerSample = bits;
@@ -204,10 +196,7 @@ TEST(BmpCodec, ReadsWhatImageMagickWrites) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir / "in.pam", ToPam(c.picture));
-    RunCommand("/usr/bin/convert '" + (dir / "in.pam").string() + "' " + c.options + "'" + (dir / "out.bmp").string() +
-               "'");
-    const Bytes file = ReadFile(dir / "out.bmp");
+    const Bytes file = ImageMagickWrite(dir, c.picture, c.options, "out.bmp");
     ASSERT_TRUE(IsBmp(file));
     FileParams p;
     const Image ours = ReadBmp(file, &p);
@@ -316,11 +305,9 @@ TEST(BmpCodec, ReadsEveryLayout) {
 
 TEST(BmpCodec, RefusesTruncatedFiles) {
   TempDir dir;
-  WriteFile(dir / "in.pam", ToPam(FewColors(61, 37, 100)));
-  RunCommand("/usr/bin/convert '" + (dir / "in.pam").string() + "' -type Palette -compress RLE BMP3:'" +
-             (dir / "rle.bmp").string() + "'");
   const Bytes files[] = {WriteBmp(ScreenLike(61, 37), Depth(8, 3)), WriteBmp(ScreenLike(61, 37, true), Depth(8, 4)),
-                         WriteBmp(FewColors(61, 37, 100), Depth(8, 1)), ReadFile(dir / "rle.bmp")};
+                         WriteBmp(FewColors(61, 37, 100), Depth(8, 1)),
+                         ImageMagickWrite(dir, FewColors(61, 37, 100), "-type Palette -compress RLE BMP3:", "rle.bmp")};
   for (const Bytes& file : files) {
     const std::size_t off = U32At(file, 10);
     for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{20}, std::size_t{53}, off - 3,

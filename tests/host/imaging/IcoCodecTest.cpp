@@ -180,10 +180,7 @@ TEST(IcoCodec, ReadsWhatImageMagickWrites) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir / "in.pam", ToPam(c.picture));
-    RunCommand("/usr/bin/convert '" + (dir / "in.pam").string() + "' " + c.options + " '" + (dir / "out.ico").string() +
-               "'");
-    const Bytes file = ReadFile(dir / "out.ico");
+    const Bytes file = ImageMagickWrite(dir, c.picture, std::string(c.options) + " ", "out.ico");
     ASSERT_TRUE(IsIco(file));
     FileParams p;
     const std::vector<Image> frames = ReadIcoFrames(file, &p);

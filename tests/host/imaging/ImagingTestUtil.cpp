@@ -69,6 +69,30 @@ Image FewColors(int w, int h, int colors) {
   return img;
 }
 
+Image BlackAndWhite(int w, int h) {
+  Image img(w, h, Argb(255, 255, 255, 255));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x / 3 + y / 2) % 3 == 0 || x == y) img.SetPixel(x, y, Argb(255, 0, 0, 0));
+  return img;
+}
+
+Bytes ImageMagickWrite(const TempDir& dir, const Image& picture, const std::string& options,
+                       const std::string& outName) {
+  WriteFile(dir / "in.pam", ToPam(picture));
+  RunCommand("/usr/bin/convert " + Quote(dir / "in.pam") + " " + options + Quote(dir / outName));
+  return ReadFile(dir / outName);
+}
+
+void ExpectRefused(const std::function<void()>& read, const std::string& message) {
+  try {
+    read();
+    ADD_FAILURE() << "accepted";
+  } catch (const ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+  }
+}
+
 Bytes ToPam(const Image& img, bool withAlpha) {
   const bool alpha = withAlpha || img.HasAlpha();
   const std::string head =

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "imaging/Image.h"
@@ -29,6 +30,17 @@ Bytes ReadFile(const std::filesystem::path& p);
 Image ScreenLike(int w, int h, bool withAlpha = false);
 // A picture of at most `colors` distinct opaque colours.
 Image FewColors(int w, int h, int colors);
+
+// A black-and-white pattern with a diagonal, for the 1-bit forms.
+Image BlackAndWhite(int w, int h);
+
+// `picture` converted by ImageMagick: `options` go before the output name
+// (a format prefix such as "BMP:" may end them); the file's bytes come back.
+Bytes ImageMagickWrite(const TempDir& dir, const Image& picture, const std::string& options,
+                       const std::string& outName);
+
+// `read` must throw an ImageError whose message contains `message`.
+void ExpectRefused(const std::function<void()>& read, const std::string& message);
 
 // A picture as a PAM file for ImageMagick to convert: RGB when opaque (so
 // that ImageMagick writes no alpha) unless withAlpha.

@@ -12,13 +12,8 @@ using namespace vexa::img::test;
 
 namespace {
 
-
-Image BlackAndWhite(int w, int h) {
-  Image img(w, h, Argb(255, 255, 255, 255));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((x / 3 + y / 2) % 3 == 0 || x == y) img.SetPixel(x, y, Argb(255, 0, 0, 0));
-  return img;
+void ExpectError(ByteView file, const std::string& message) {
+  ExpectRefused([&] { ReadPcx(file); }, message);
 }
 
 int U16At(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
@@ -51,15 +46,6 @@ Bytes Header(int bpp, int planes, int w, int h, int bpl, const std::vector<std::
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-void ExpectError(ByteView file, const std::string& message) {
-  try {
-    ReadPcx(file);
-    ADD_FAILURE() << "accepted";
-  } catch (const ImageError& e) {
-    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-  }
 }
 
 }  // namespace

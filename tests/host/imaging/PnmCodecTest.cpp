@@ -19,14 +19,6 @@ void Convert(const std::filesystem::path& in, const std::string& args, const std
 }
 
 
-Image BlackAndWhite(int w, int h) {
-  Image img(w, h, Argb(255, 255, 255, 255));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((x / 3 + y / 2) % 3 == 0 || x == y) img.SetPixel(x, y, Argb(255, 0, 0, 0));
-  return img;
-}
-
 Image GreyRamp(int w, int h) {
   Image img(w, h);
   for (int y = 0; y < h; ++y)

@@ -13,6 +13,10 @@ using namespace vexa::img::test;
 
 namespace {
 
+void ExpectError(ByteView file, const std::string& message) {
+  ExpectRefused([&] { ReadPsd(file); }, message);
+}
+
 
 std::uint32_t Be32At(const Bytes& b, std::size_t at) {
   return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
@@ -44,23 +48,6 @@ Bytes Psd(int channels, int h, int w, int depth, int mode, const Bytes& colourDa
   }
   b.insert(b.end(), imageData.begin(), imageData.end());
   return b;
-}
-
-Image BlackAndWhite(int w, int h) {
-  Image img(w, h, Argb(255, 255, 255, 255));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((x / 3 + y / 2) % 3 == 0 || x == y) img.SetPixel(x, y, Argb(255, 0, 0, 0));
-  return img;
-}
-
-void ExpectError(const Bytes& file, const std::string& message) {
-  try {
-    ReadPsd(file);
-    ADD_FAILURE() << "accepted";
-  } catch (const ImageError& e) {
-    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-  }
 }
 
 }  // namespace

@@ -137,10 +137,7 @@ TEST(TgaCodec, ReadsWhatImageMagickWrites) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir / "in.pam", ToPam(c.picture));
-    RunCommand("/usr/bin/convert '" + (dir / "in.pam").string() + "' " + c.options + " '" + (dir / "out.tga").string() +
-               "'");
-    const Bytes file = ReadFile(dir / "out.tga");
+    const Bytes file = ImageMagickWrite(dir, c.picture, std::string(c.options) + " ", "out.tga");
     ASSERT_TRUE(IsTga(file));
     EXPECT_EQ(file[2], c.type);
     FileParams p;
@@ -216,16 +213,14 @@ TEST(TgaCodec, ReadsEveryLayout) {
 
 TEST(TgaCodec, RefusesTruncatedFiles) {
   TempDir dir;
-  WriteFile(dir / "in.pam", ToPam(ScreenLike(61, 37)));
-  RunCommand("/usr/bin/convert '" + (dir / "in.pam").string() + "' '" + (dir / "raw.tga").string() + "'");
-  RunCommand("/usr/bin/convert '" + (dir / "in.pam").string() + "' -type Palette -compress RLE '" +
-             (dir / "map.tga").string() + "'");
+  const Bytes raw = ImageMagickWrite(dir, ScreenLike(61, 37), "", "raw.tga");
+  const Bytes map = ImageMagickWrite(dir, ScreenLike(61, 37), "-type Palette -compress RLE ", "map.tga");
   const Bytes ours = WriteTga(ScreenLike(61, 37, true));
   const std::size_t oursEnd = ours.size() - 495 - 26;  // where the pixels end
   const std::pair<Bytes, std::vector<std::size_t>> files[] = {
       {ours, {0, 10, 17, 19, oursEnd / 2, oursEnd - 5}},
-      {ReadFile(dir / "raw.tga"), {5, 18, 100, 61 * 37 * 3}},
-      {ReadFile(dir / "map.tga"), {18, 18 + 300, 18 + 800, 18 + 768 + 500}},
+      {raw, {5, 18, 100, 61 * 37 * 3}},
+      {map, {18, 18 + 300, 18 + 800, 18 + 768 + 500}},
   };
   for (const auto& [file, cuts] : files)
     for (std::size_t cut : cuts) {

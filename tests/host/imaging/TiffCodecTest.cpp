@@ -32,7 +32,7 @@ Image Grey(const Image& src) {
   return img;
 }
 
-Image BlackAndWhite(int w, int h) {
+Image SpeckledBlackAndWhite(int w, int h) {
   Image img(w, h, Argb(255, 255, 255, 255));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -182,7 +182,7 @@ TEST(Tiff, WriterRoundTripsExactly) {
       {"palette 8", FewColors(301, 203, 200), Depth(1, 8), 3, 1, 8},
       {"palette 4", FewColors(301, 203, 16), Depth(1, 4), 3, 1, 4},
       {"palette 1", FewColors(301, 203, 2), Depth(1, 1), 3, 1, 1},
-      {"black and white", BlackAndWhite(299, 101), Depth(1, 1), 1, 1, 1},
+      {"black and white", SpeckledBlackAndWhite(299, 101), Depth(1, 1), 1, 1, 1},
       {"one pixel", Image(1, 1, Argb(255, 1, 2, 3)), Depth(3, 8), 2, 3, 8},
       {"tall strip split", ScreenLike(7000, 30), Depth(3, 8), 2, 3, 8},
   };
