@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include <zlib.h>
+
+#include "core/Parallel.h"
 #include "imaging/Quantize.h"
 
 namespace vexa::img {
@@ -127,7 +130,8 @@ Image ReadPng(ByteView data, FileParams* params) {
 
 namespace {
 
-// Rows in the layout being written, all in one buffer.
+// Rows in the layout being written: either packed in `pixels` or, for colour,
+// converted from the picture's own BGRA rows as they are compressed.
 struct Prepared {
   int colorType = PNG_COLOR_TYPE_RGB;
   int bitDepth = 8;
@@ -135,7 +139,11 @@ struct Prepared {
   Bytes pixels;
   std::vector<png_color> palette;
   std::vector<png_byte> paletteAlpha;
-  bool direct = false;  // rows are the picture's own BGRA rows
+  const Image* direct = nullptr;
+  // Screen pictures: the Up filter alone is about a fifth faster than the
+  // adaptive choice, for files under a tenth larger (measured on screen-like
+  // pictures); palettes and small depths do best unfiltered.
+  int filter = 2;
 };
 
 Prepared Prepare(const Image& image, const FileParams& params) {
@@ -159,6 +167,7 @@ Prepared Prepare(const Image& image, const FileParams& params) {
     const IndexedImage q = QuantizeImage(image, 1 << bits, alpha);
     out.colorType = PNG_COLOR_TYPE_PALETTE;
     out.bitDepth = bits;
+    out.filter = 0;
     for (std::uint32_t c : q.Palette) {
       out.palette.push_back({static_cast<png_byte>(RedOf(c)), static_cast<png_byte>(GreenOf(c)),
                              static_cast<png_byte>(BlueOf(c))});
@@ -179,40 +188,182 @@ Prepared Prepare(const Image& image, const FileParams& params) {
     }
     return out;
   }
-  // Colour rows go to libpng as they are; it swaps B and R and drops the
-  // fourth byte itself, which saves a copy of the whole picture.
   out.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-  out.direct = true;
+  out.rowBytes = static_cast<std::size_t>(w) * (alpha ? 4u : 3u);
+  out.direct = &image;
+  return out;
+}
+
+// Row y as PNG stores it before filtering; `scratch` holds converted rows.
+const std::uint8_t* RawRow(const Prepared& p, int y, std::uint8_t* scratch) {
+  if (!p.direct) return p.pixels.data() + p.rowBytes * static_cast<std::size_t>(y);
+  const std::uint8_t* s = p.direct->Row(y);
+  const int w = p.direct->Width();
+  std::uint8_t* d = scratch;
+  if (p.colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
+    for (int x = 0; x < w; ++x, s += 4, d += 4) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+      d[3] = s[3];
+    }
+  } else {
+    for (int x = 0; x < w; ++x, s += 4, d += 3) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
+  }
+  return scratch;
+}
+
+// Filter byte and filtered bytes of row y, given row y-1 (or null).
+void FilterRow(const Prepared& p, const std::uint8_t* previous, const std::uint8_t* current, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(p.filter);
+  if (p.filter == 2 && previous) {
+    for (std::size_t i = 0; i < p.rowBytes; ++i) out[1 + i] = static_cast<std::uint8_t>(current[i] - previous[i]);
+  } else {
+    std::memcpy(out + 1, current, p.rowBytes);
+  }
+}
+
+constexpr int kLevel = 6;
+constexpr std::size_t kWindow = 32768;
+
+// One band of rows compressed as raw deflate, primed with the window the
+// band before it leaves, so bands joined end to end form one stream (the
+// way parallel gzip tools split work) and cost almost nothing in size.
+struct Band {
+  int first = 0, end = 0;
+  bool last = false;
+  Bytes deflated;
+  uLong adler = 1;
+  std::size_t length = 0;
+};
+
+void CompressBand(const Prepared& p, Band& band) {
+  const std::size_t lineBytes = p.rowBytes + 1;
+  std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(p.rowBytes), std::vector<std::uint8_t>(p.rowBytes)};
+  std::vector<std::uint8_t> line(lineBytes);
+  const std::uint8_t* previous = nullptr;
+  int slot = 0;
+  auto filtered = [&](int y) {
+    const std::uint8_t* current = RawRow(p, y, rows[slot].data());
+    FilterRow(p, previous, current, line.data());
+    previous = current;
+    slot ^= 1;
+  };
+
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw ImageError("PNG: out of memory");
+  struct End {
+    z_stream* z;
+    ~End() { deflateEnd(z); }
+  } end{&z};
+
+  if (band.first > 0) {
+    const int back = static_cast<int>((kWindow + lineBytes - 1) / lineBytes);
+    const int from = band.first > back ? band.first - back : 0;
+    std::vector<std::uint8_t> window;
+    window.reserve(static_cast<std::size_t>(band.first - from) * lineBytes);
+    if (from > 0) {
+      previous = RawRow(p, from - 1, rows[slot].data());
+      slot ^= 1;
+    }
+    for (int y = from; y < band.first; ++y) {
+      filtered(y);
+      window.insert(window.end(), line.begin(), line.end());
+    }
+    const std::size_t keep = window.size() < kWindow ? window.size() : kWindow;
+    deflateSetDictionary(&z, window.data() + window.size() - keep, static_cast<uInt>(keep));
+  }
+
+  band.deflated.resize(deflateBound(&z, static_cast<uLong>(lineBytes * static_cast<std::size_t>(band.end - band.first))) + 64);
+  z.next_out = band.deflated.data();
+  z.avail_out = static_cast<uInt>(band.deflated.size());
+  auto pump = [&](int flush) {
+    for (;;) {
+      if (z.avail_out == 0) {
+        const std::size_t used = band.deflated.size();
+        band.deflated.resize(used * 2);
+        z.next_out = band.deflated.data() + used;
+        z.avail_out = static_cast<uInt>(band.deflated.size() - used);
+      }
+      const int rc = deflate(&z, flush);
+      if (rc == Z_STREAM_END) return;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw ImageError("PNG: compression failed");
+      if (z.avail_in == 0 && z.avail_out != 0) return;
+    }
+  };
+  for (int y = band.first; y < band.end; ++y) {
+    filtered(y);
+    band.adler = adler32(band.adler, line.data(), static_cast<uInt>(lineBytes));
+    band.length += lineBytes;
+    z.next_in = line.data();
+    z.avail_in = static_cast<uInt>(lineBytes);
+    pump(Z_NO_FLUSH);
+  }
+  // Every band but the last ends byte-aligned on a non-final block.
+  z.avail_in = 0;
+  pump(band.last ? Z_FINISH : Z_SYNC_FLUSH);
+  band.deflated.resize(band.deflated.size() - z.avail_out);
+}
+
+// The zlib stream of the image data, built in bands on every processor.
+Bytes CompressImageData(const Prepared& p, int height) {
+  const std::size_t total = (p.rowBytes + 1) * static_cast<std::size_t>(height);
+  // Small pictures gain nothing from threads.
+  const std::size_t minBand = std::size_t{1} << 20;
+  int count = ProcessorCount();
+  if (count > 8) count = 8;
+  if (static_cast<std::size_t>(count) > total / minBand) count = static_cast<int>(total / minBand);
+  if (count > height) count = height;
+  if (count < 1) count = 1;
+  std::vector<Band> bands(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    bands[static_cast<std::size_t>(i)].first = static_cast<int>(static_cast<long long>(height) * i / count);
+    bands[static_cast<std::size_t>(i)].end = static_cast<int>(static_cast<long long>(height) * (i + 1) / count);
+  }
+  bands.back().last = true;
+  RunParallel(count, [&](int i) { CompressBand(p, bands[static_cast<std::size_t>(i)]); });
+
+  Bytes out;
+  std::size_t size = 6;
+  for (const Band& b : bands) size += b.deflated.size();
+  out.reserve(size);
+  out.push_back(0x78);  // deflate, 32 KiB window
+  out.push_back(0x9C);  // default level, check bits
+  uLong adler = 1;
+  for (const Band& b : bands) {
+    out.insert(out.end(), b.deflated.begin(), b.deflated.end());
+    adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
   return out;
 }
 
 // Only plain values here: libpng may jump back out of any call.
-bool WritePhase(PngContext& ctx, png_structp png, png_infop info, Prepared& prepared, png_bytep* rows, int width,
-                int height) {
+bool WritePhase(PngContext& ctx, png_structp png, png_infop info, const Prepared& prepared, const Bytes& imageData,
+                int width, int height) {
   if (setjmp(ctx.jump)) return false;
   png_set_write_fn(png, &ctx, WriteBytes, Flush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), prepared.bitDepth,
                prepared.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (prepared.colorType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_PLTE(png, info, prepared.palette.data(), static_cast<int>(prepared.palette.size()));
+    png_set_PLTE(png, info, const_cast<png_colorp>(prepared.palette.data()), static_cast<int>(prepared.palette.size()));
     if (!prepared.paletteAlpha.empty())
-      png_set_tRNS(png, info, prepared.paletteAlpha.data(), static_cast<int>(prepared.paletteAlpha.size()), nullptr);
+      png_set_tRNS(png, info, const_cast<png_bytep>(prepared.paletteAlpha.data()),
+                   static_cast<int>(prepared.paletteAlpha.size()), nullptr);
   }
-  // Screen pictures: the Up filter alone is about a fifth faster than the
-  // adaptive choice, for files under a tenth larger (measured on screen-like
-  // pictures); palettes and small depths do best unfiltered.
-  png_set_compression_level(png, 6);
-  png_set_compression_mem_level(png, 9);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                 prepared.colorType == PNG_COLOR_TYPE_PALETTE || prepared.bitDepth < 8 ? PNG_FILTER_NONE
-                                                                                      : PNG_FILTER_UP);
   png_write_info(png, info);
-  if (prepared.direct) {
-    png_set_bgr(png);
-    if (prepared.colorType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  // The image data is compressed by us (in parallel); libpng frames it.
+  constexpr std::size_t kChunk = 1 << 18;
+  static const png_byte idat[5] = "IDAT", iend[5] = "IEND";
+  for (std::size_t at = 0; at < imageData.size(); at += kChunk) {
+    const std::size_t n = imageData.size() - at < kChunk ? imageData.size() - at : kChunk;
+    png_write_chunk(png, idat, imageData.data() + at, n);
   }
-  png_write_image(png, rows);
-  png_write_end(png, info);
+  png_write_chunk(png, iend, nullptr, 0);
   return true;
 }
 
@@ -220,20 +371,16 @@ bool WritePhase(PngContext& ctx, png_structp png, png_infop info, Prepared& prep
 
 Bytes WritePng(const Image& image, const FileParams& params) {
   if (image.Empty()) throw ImageError("PNG: empty picture");
-  Prepared prepared = Prepare(image, params);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
-  for (int y = 0; y < image.Height(); ++y)
-    rows[static_cast<std::size_t>(y)] =
-        prepared.direct ? const_cast<png_bytep>(image.Row(y))
-                        : prepared.pixels.data() + prepared.rowBytes * static_cast<std::size_t>(y);
+  const Prepared prepared = Prepare(image, params);
+  const Bytes imageData = CompressImageData(prepared, image.Height());
   Bytes out;
-  out.reserve(image.ByteSize() / 16 + 1024);
+  out.reserve(imageData.size() + 1024);
 
   PngContext ctx;
   ctx.output = &out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const bool ok = png && info && WritePhase(ctx, png, info, prepared, rows.data(), image.Width(), image.Height());
+  const bool ok = png && info && WritePhase(ctx, png, info, prepared, imageData, image.Width(), image.Height());
   png_destroy_write_struct(&png, info ? &info : nullptr);
   if (!ok) throw ImageError(png ? ctx.message : "PNG: out of memory");
   return out;

@@ -22,6 +22,9 @@ TEST(Png, RoundTripsWithOurReaderAndImageMagick) {
            for (int x = 0; x < 33; ++x) g.SetPixel(x, y, Argb(255, x * 7, x * 7, x * 7));
          return g;
        }(), 1, 1},
+      // Big enough to be compressed in bands on several threads.
+      {"rgb-bands", ScreenLike(1500, 900), 3, 3},
+      {"rgba-bands", ScreenLike(1100, 700, true), 4, 4},
   };
   for (auto& c : cases) {
     FileParams p;
