@@ -110,6 +110,12 @@ constexpr std::uint8_t OverWhite(int c, int a) {
 // programs without transparency.
 Image OnWhite(const Image& image);
 
+// What an image view holds: the picture and its file parameters.
+struct ImageHolder {
+  img::Image Image;
+  FileParams Params;
+};
+
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 

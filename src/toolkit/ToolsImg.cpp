@@ -154,6 +154,123 @@ bool LoadImageFile(const std::wstring& fileName, ImageHolder& holder, int frame)
   }
 }
 
+void ResetImageView(win::ImageView& view) {
+  try {
+    view.LockPaint();
+    view.Deselect();
+    view.ClearUndo();
+    view.SetZoom(100);
+    view.Bitmap() = img::Image(1, 1, img::Argb(255, 255, 255, 255));
+    view.Update();
+  } catch (...) {
+    // An empty view is the goal; what failed stays as it was.
+  }
+  view.Params() = img::FileParams();
+  view.UnlockPaint();
+}
+
+namespace {
+// Scroll bars neither kept nor shown while fitting, restored afterwards.
+class ScrollBarsAside {
+ public:
+  explicit ScrollBarsAside(win::ImageView& view)
+      : view_(view), keep_(view.KeepScrollBarsVisible()), bars_(view.ScrollBars()) {
+    view_.SetKeepScrollBarsVisible(false);
+    if (view_.Hwnd()) view_.SetScrollBars(win::ScrollBarSetting::None);
+  }
+  ~ScrollBarsAside() {
+    view_.SetKeepScrollBarsVisible(keep_);
+    view_.SetScrollBars(bars_);
+  }
+
+ private:
+  win::ImageView& view_;
+  bool keep_;
+  win::ScrollBarSetting bars_;
+};
+}  // namespace
+
+bool FitImageView(win::ImageView& view, int maxZoom) {
+  ScrollBarsAside aside(view);
+  view.LockPaint();
+  view.Fit();
+  const int w = view.Bitmap().Width();
+  if (view.Zoom() > 750) {
+    view.SetZoom(750);
+  } else if (w > 0) {
+    const int shown = static_cast<int>(w * view.Zoom() / 100.0);
+    view.SetZoom((shown - 10) * 100.0 / w);
+  }
+  if (view.Zoom() > maxZoom) view.SetZoom(maxZoom);
+  view.UnlockPaint();
+  return view.Zoom() < 100;
+}
+
+bool LoadImageToView(win::ImageView& view, const std::wstring& fileName, bool fit) {
+  ScrollBarsAside aside(view);
+  const HCURSOR cursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  view.LockPaint();
+  const std::wstring ext = UpperCase(ExtractFileExt(fileName));
+  const bool layered = ext == L".ALL" || ext == L".IEV" || ext == L".LYR";
+  if (LoadImageFile(fileName, view.Holder())) view.Update();
+  if (fit || layered) {
+    FitImageView(view, 1200);
+    view.Refresh();
+  }
+  view.UnlockPaint();
+  ::SetCursor(cursor);
+  return true;
+}
+
+bool SetSaveTypeByExt(win::ImageView& view, const std::wstring& ext) {
+  return img::SaveTypeOfExt(UpperCase(ext), view.Params().FileType);
+}
+
+void SaveViewToFile(win::ImageView& view, std::wstring& fileName, bool makeUnique, int pdfPaper) {
+  SaveViewToFile(view.Holder(), fileName, makeUnique, pdfPaper);
+}
+
+bool IsSelectionRectangular(const win::ImageView& view) {
+  return view.HasSelection() && view.Selection().IsRectangular();
+}
+
+bool PointOnImage(const win::ImageView& view, int& x, int& y, bool onImageOnly, int margin) {
+  const POINT p = view.ViewToPicture(x, y);
+  x = p.x;
+  y = p.y;
+  if (!view.HasSelection() || onImageOnly) {
+    const int w = view.Bitmap().Width(), h = view.Bitmap().Height();
+    return x >= -margin && x < w + margin && y >= -margin && y < h + margin;
+  }
+  const POINT around[] = {{x + margin, y},     {x, y + margin},          {x - margin, y},
+                          {x, y - margin},     {x + margin, y + margin}, {x - margin, y - margin}};
+  for (const POINT& q : around)
+    if (view.Selection().Contains(q.x, q.y)) return true;
+  return false;
+}
+
+int SelectionWidth(const win::ImageView& view) { return view.HasSelection() ? view.Selection().Box().Width() : 0; }
+
+int SelectionHeight(const win::ImageView& view) {
+  return view.HasSelection() ? view.Selection().Box().Height() : 0;
+}
+
+void SetSelectionGrips(win::ImageView& view, ColorRef outlineColor, ColorRef fillColor, bool midEdgeGrips, bool hollow,
+                       int size) {
+  view.SelectionGrips = {size, outlineColor, fillColor, midEdgeGrips, hollow};
+  view.Refresh();
+}
+
+void ChooseZoomFilter(win::ImageView& view, int minSize, win::ZoomFilter largeFilter, win::ZoomFilter smallFilter) {
+  const img::Image& bmp = view.Bitmap();
+  const win::ZoomFilter chosen = bmp.Width() >= minSize && bmp.Height() >= minSize ? largeFilter : smallFilter;
+  if (view.GridShowing() && view.GridDisablesFilter) {
+    if (view.FilterPending()) view.SetFilter(chosen);
+  } else {
+    view.SetFilter(chosen);
+  }
+}
+
 void WritePlaceholderImages() {
   struct Placeholder {
     const std::wstring& folder;

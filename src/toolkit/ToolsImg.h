@@ -6,14 +6,11 @@
 #include <string>
 
 #include "imaging/Image.h"
+#include "win/ImageView.h"
 
 namespace vexa {
 
-// What an image view holds: the picture and its file parameters.
-struct ImageHolder {
-  img::Image Image;
-  img::FileParams Params;
-};
+using img::ImageHolder;
 
 // A file that could not be written; nothing at its path was lost.
 class FileWriteError : public std::runtime_error {
@@ -43,6 +40,34 @@ void SavePdfPage(const ImageHolder& view, int pdfPaper, const std::wstring& file
 int ImageCountOfFile(const std::wstring& fileName);
 // Reads a picture file; false (holder untouched) when it cannot be read.
 bool LoadImageFile(const std::wstring& fileName, ImageHolder& holder, int frame = 0);
+// Empties a view: no selection, layers, undo; zoom 100; a 1 x 1 picture;
+// default file parameters (type unknown).
+void ResetImageView(win::ImageView& view);
+// Fits the picture to the view, at most 750 % for small pictures and 10
+// pixels narrower than a plain fit otherwise, then at most maxZoom; true
+// when the final zoom is below 100.
+bool FitImageView(win::ImageView& view, int maxZoom);
+// Loads a file into the view (a file that cannot be read leaves it as it
+// was) and fits it when asked. Always true.
+bool LoadImageToView(win::ImageView& view, const std::wstring& fileName, bool fit);
+// Sets the view's file type from a save extension; false when unknown.
+bool SetSaveTypeByExt(win::ImageView& view, const std::wstring& ext);
+// SaveViewToFile on a view's picture and parameters.
+void SaveViewToFile(win::ImageView& view, std::wstring& fileName, bool makeUnique, int pdfPaper);
+bool IsSelectionRectangular(const win::ImageView& view);
+// Turns view coordinates into picture ones in place; true when the point
+// (give or take margin) is on the picture, or near the selection when there
+// is one and onImageOnly is false.
+bool PointOnImage(const win::ImageView& view, int& x, int& y, bool onImageOnly, int margin);
+int SelectionWidth(const win::ImageView& view);
+int SelectionHeight(const win::ImageView& view);
+void SetSelectionGrips(win::ImageView& view, ColorRef outlineColor, ColorRef fillColor, bool midEdgeGrips, bool hollow,
+                       int size);
+// largeFilter for pictures at least minSize wide and high, smallFilter
+// otherwise; while the pixel grid holds the filter off, only the filter it
+// will bring back is replaced.
+void ChooseZoomFilter(win::ImageView& view, int minSize, win::ZoomFilter largeFilter, win::ZoomFilter smallFilter);
+
 // "ImgNotFound.Jpg" in the data folder and "MiniSkin_00000.Png" in the
 // mini-skin folder: white 350 x 350 pictures, made when missing and their
 // folder exists.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/TextTools.h"
+#include "win/ImageView.h"
 
 namespace vexa::win {
 
@@ -595,11 +596,21 @@ Control* Form::CreateControl(const ControlDesign& d) {
       ex = WS_EX_CLIENTEDGE;
       style |= tab | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
       break;
+    case Kind::ImageView:
+    case Kind::ThumbStrip:
+      break;
   }
   const int x = Scale(d.left), y = Scale(d.top), w = Scale(d.width), h = Scale(d.height);
   const UINT id = kFirstControlId + static_cast<UINT>(controls_.size());
-  c.hwnd_ = ::CreateWindowExW(ex, cls, d.caption ? d.caption : L"", style, x, y, w, h, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance(), nullptr);
+  if (d.kind == Kind::ImageView) {
+    auto view = std::make_unique<ImageView>();
+    if (view->Create(parent, x, y, w, h, static_cast<int>(id))) c.hwnd_ = view->Hwnd();
+    c.custom_ = std::move(view);
+  } else {
+    c.hwnd_ = ::CreateWindowExW(ex, cls, d.caption ? d.caption : L"", style, x, y, w, h, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance(), nullptr);
+  }
+  if (c.hwnd_ && (d.flags & kfHidden)) ::ShowWindow(c.hwnd_, SW_HIDE);
   if (!c.hwnd_) throw std::runtime_error("control window could not be created");
   c.placed_ = {x, y, x + w, y + h};
   c.designSize_ = {d.width, d.height};

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ enum class Kind {
   ProgressBar,
   TreeView,
   GroupBox,
+  ImageView,   // win::ImageView; reach it with As<ImageView>()
+  ThumbStrip,  // win::ThumbStrip
 };
 
 enum Anchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
@@ -130,6 +133,15 @@ class Control {
   RECT Bounds() const;
   void SetBounds(int x, int y, int w, int h);
 
+  // The object behind a control of our own kinds (image view, thumbnail strip).
+  Window* Custom() const { return custom_.get(); }
+  template <typename T>
+  T& As() const {
+    T* t = dynamic_cast<T*>(custom_.get());
+    if (!t) throw std::logic_error("control of another kind");
+    return *t;
+  }
+
   int Tag = 0;
 
   // Events. OnClick: buttons, check boxes, labels, radio groups (selection).
@@ -147,6 +159,7 @@ class Control {
   std::wstring name_, hint_;
   HWND hwnd_ = nullptr;
   HWND buddy_ = nullptr;  // the up-down of a spin edit
+  std::unique_ptr<Window> custom_;
   unsigned anchors_ = akTopLeft;
   unsigned flags_ = 0;
   RECT placed_{};          // rectangle at creation or last explicit SetBounds, device pixels

@@ -1,0 +1,210 @@
+// The image view control: shows a picture with its alpha at any zoom from
+// 0.01 % to 3000 %, scrolls, draws a pixel grid at high zoom, smooths the
+// display with a filter once zooming has stopped, keeps an undo list and a
+// selection in picture coordinates drawn by the mouse.
+#pragma once
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "core/ColorTools.h"
+#include "imaging/Image.h"
+#include "imaging/Selection.h"
+#include "win/Handles.h"
+#include "win/Window.h"
+
+namespace vexa::win {
+
+enum class ZoomFilter { Nearest, Linear, Lanczos3 };
+enum class BackgroundStyle { Solid, Chessboard, PhotoLike };
+enum class ScrollBarSetting { None, Horizontal, Vertical, Both };
+// What a left drag on the picture does.
+enum class MouseInteraction { None, SelectRect };
+
+class ImageView : public Window {
+ public:
+  ImageView();
+  ~ImageView() override;
+
+  bool Create(HWND parent, int x, int y, int w, int h, int id);
+
+  // The picture and its file parameters. After changing the picture itself
+  // call Update(), which also fits the selection to the new size.
+  img::ImageHolder& Holder() { return holder_; }
+  img::Image& Bitmap() { return holder_.Image; }
+  const img::Image& Bitmap() const { return holder_.Image; }
+  img::FileParams& Params() { return holder_.Params; }
+  void Update();
+
+  // Zoom in percent, kept within the limits; the point of the view under
+  // (anchorX, anchorY), in client pixels, stays in place (centre by default).
+  double Zoom() const { return zoom_; }
+  void SetZoom(double percent);
+  void SetZoomAt(double percent, int anchorX, int anchorY);
+  double ZoomMin() const { return zoomMin_; }
+  double ZoomMax() const { return zoomMax_; }
+  void SetZoomLimits(double minPercent, double maxPercent);
+  // The zoom that shows the whole picture in the client area without scroll bars.
+  double FitZoom() const;
+  void Fit();
+  // Wheel zoom on or off (DisableNewZoom in the selection screen).
+  bool WheelZoom = true;
+  // Wheel zoom factor per notch.
+  double WheelZoomStep = 1.25;
+
+  // Scroll position: display pixels from the picture's left/top edge.
+  POINT ViewOrigin() const { return {originX_, originY_}; }
+  void SetViewOrigin(int x, int y);
+  void ScrollBy(int dx, int dy);
+  ScrollBarSetting ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(ScrollBarSetting setting);
+  // Shows the scroll bars allowed by ScrollBars even when nothing scrolls.
+  bool KeepScrollBarsVisible() const { return keepScrollBars_; }
+  void SetKeepScrollBarsVisible(bool on);
+  // Scrolls by itself while the mouse rests near an edge the picture goes beyond.
+  bool AutoScroll = true;
+  int AutoScrollStep = 3;
+  int AutoScrollMargin = 10;
+
+  // Picture pixel of a client point (may lie outside the picture) and back.
+  POINT ViewToPicture(int x, int y) const;
+  POINT PictureToView(int x, int y) const;
+  // Where the picture is drawn in client coordinates.
+  RECT PictureRect() const;
+
+  // Display filter, applied DelayZoomFilterMs after the last zoom or scroll;
+  // until then the nearest pixel is shown so zooming stays fluid.
+  ZoomFilter Filter() const { return filter_; }
+  void SetFilter(ZoomFilter filter);
+  bool DelayZoomFilter = true;
+  int DelayZoomFilterMs = 200;
+  // Pixel grid from this many display pixels per picture pixel on; the
+  // filter is off while it shows.
+  bool ShowGridPixel = true;
+  int GridPixelZoom = 13;
+  bool GridDisablesFilter = true;
+  bool GridShowing() const;
+  // The filter brought back when the grid goes away, if one is pending.
+  bool FilterPending() const { return GridShowing() && GridDisablesFilter && filter_ != ZoomFilter::Nearest; }
+
+  ColorRef BackgroundColor() const { return background_; }
+  void SetBackgroundColor(ColorRef color);
+  BackgroundStyle Background() const { return backgroundStyle_; }
+  void SetBackgroundStyle(BackgroundStyle style);
+
+  // Painting stays suspended while locked (nested); unlocking repaints.
+  void LockPaint();
+  void UnlockPaint();
+  bool PaintLocked() const { return paintLocks_ > 0; }
+  void Refresh();
+
+  // Undo list of whole pictures, newest last, at most UndoLimit kept.
+  int UndoLimit = 10;
+  void SaveUndo();
+  bool CanUndo() const { return !undo_.empty(); }
+  int UndoCount() const { return static_cast<int>(undo_.size()); }
+  // Restores the newest picture and drops it from the list.
+  bool Undo();
+  void ClearUndo();
+
+  // Selection in picture coordinates.
+  MouseInteraction Interaction = MouseInteraction::None;
+  const img::Selection& Selection() const { return selection_; }
+  img::Selection& MutableSelection() { return selection_; }
+  bool HasSelection() const { return !selection_.Empty(); }
+  void Select(const img::PixRect& r, img::SelectOp op = img::SelectOp::Replace);
+  void Deselect();
+  // Call after changing MutableSelection().
+  void SelectionChanged();
+  // Covers what is outside the selection with a tint (colour, opacity 0..255).
+  bool MarkOuter = false;
+  ColorRef OuterColor = 0xFFE0C1;
+  int OuterOpacity = 80;
+  // Grips at the selection's corners: half-width in pixels, colours.
+  struct Grips {
+    int Size = 3;
+    ColorRef Outline = 0x808080;
+    ColorRef Fill = 0xFFFF00;
+    bool MidEdges = true;
+    bool Hollow = false;
+  } SelectionGrips;
+  // Crops the picture to the selection's bounding box; outside a
+  // non-rectangular selection the background colour fills in.
+  bool CropToSelection();
+
+  void SetCursor(HCURSOR cursor);
+
+  // Events.
+  std::function<void()> OnSelectionChange;    // a drag ended or code changed it
+  std::function<void()> OnSelectionChanging;  // during a drag
+  std::function<void()> OnZoomWheel;          // after a wheel zoom
+  std::function<void()> OnPainted;
+  std::function<void()> OnDblClick;
+  std::function<void(int x, int y, WPARAM keys)> OnMouseMove;
+  std::function<void(int button, int x, int y, WPARAM keys)> OnMouseDown, OnMouseUp;
+
+  // Timing of the last paint, for benchmarks.
+  double LastPaintMs() const { return lastPaintMs_; }
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  struct Layout {
+    int clientW = 0, clientH = 0;
+    int dispW = 0, dispH = 0;  // picture size on screen
+    int offX = 0, offY = 0;    // client position of the picture's corner
+  };
+  Layout ComputeLayout() const;
+  void ClampOrigin();
+  void UpdateScrollBars();
+  void OnScroll(int bar, WORD code);
+  void Paint(HDC dc);
+  void RenderPicture(const Layout& l, std::uint32_t* dst, int dstStride);
+  void DrawSelection(HDC dc, const Layout& l);
+  void PrepareFiltered();
+  void InvalidateFiltered();
+  void MotionStarted();
+  void RebuildOutline();
+  void StartAutoScrollTimer();
+  void AutoScrollTick();
+  void DragTo(int x, int y);
+
+  img::ImageHolder holder_;
+  img::Selection selection_;
+  std::vector<img::OutlineRun> outline_;
+  std::deque<img::Image> undo_;
+
+  double zoom_ = 100.0, zoomMin_ = 0.01, zoomMax_ = 3000.0;
+  int originX_ = 0, originY_ = 0;
+  ScrollBarSetting scrollBars_ = ScrollBarSetting::Both;
+  bool keepScrollBars_ = false;
+  bool inScrollUpdate_ = false;
+
+  ZoomFilter filter_ = ZoomFilter::Nearest;
+  bool filterArmed_ = true;  // false while zooming or scrolling
+  // The whole picture resampled at the current zoom (reductions only).
+  img::Image filtered_;
+  double filteredZoom_ = 0;
+  ZoomFilter filteredWith_ = ZoomFilter::Nearest;
+
+  ColorRef background_ = 0xF0F0F0;
+  BackgroundStyle backgroundStyle_ = BackgroundStyle::Solid;
+  int paintLocks_ = 0;
+
+  UniqueBitmap backBuffer_;
+  std::uint32_t* backBits_ = nullptr;
+  int backW_ = 0, backH_ = 0;
+
+  HCURSOR cursor_ = nullptr;
+  bool dragging_ = false;
+  POINT dragStart_{};     // picture coordinates
+  POINT lastMouse_{-1, -1};
+  bool mouseInside_ = false;
+  bool antsPhase_ = false;
+  double lastPaintMs_ = 0;
+};
+
+}  // namespace vexa::win
