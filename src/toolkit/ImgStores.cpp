@@ -1,0 +1,253 @@
+#include "toolkit/ImgStores.h"
+
+#include <windows.h>
+
+#include <limits>
+#include <unordered_set>
+
+#include "core/TextTools.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/TextFiles.h"
+
+namespace vexa {
+
+MemTable Memd_Prefix;
+MemTable Memd_HistoGes;
+
+StoreWriteError::StoreWriteError(const std::wstring& path)
+    : std::runtime_error("cannot write " + ToUtf8(path)), path_(path) {}
+
+namespace {
+constexpr int PrefSize = 128;
+// Room for any index a 64-bit number holds: past 9999 nothing is cut.
+constexpr int IdxSize = 19;
+constexpr int PathSize = 255;
+constexpr double HistoryDays = 90;
+
+std::wstring PrefixFile() { return DataFolder + L"Prefix.txt"; }
+// Other programs of the family spell it "Histoges.txt"; Windows names agree
+// whatever their case.
+std::wstring HistoryFile() { return DataFolder + L"HistoGes.txt"; }
+
+void WriteStore(const MemTable& table, const std::wstring& file) {
+  if (!WriteTextLines(file, table.SaveToLines())) throw StoreWriteError(file);
+}
+
+// Reading errors leave the table with what was read before them.
+void ReadStore(MemTable& table, const std::wstring& file) {
+  table.Delimiter = L';';
+  table.DateFormat = SystemDateTimeFormat();
+  try {
+    std::vector<std::wstring> lines;
+    if (ReadTextLines(file, lines)) table.LoadFromLines(lines);
+  } catch (const std::exception&) {
+  }
+  table.First();
+}
+
+void PurgeHistory(MemTable& table) {
+  const double limit = NowDateTime() - HistoryDays;
+  bool purged = false;
+  table.First();
+  while (table.RecordCount() > 0 && !table.Eof() && limit > table.AsDateTime(L"Date")) {
+    table.Delete();
+    purged = true;
+  }
+  // A failure here is not worth stopping the start-up for: the old records
+  // go at the next opening.
+  if (purged) WriteTextLines(HistoryFile(), table.SaveToLines());
+}
+
+struct StoresSetup {
+  StoresSetup() {
+    Memd_Prefix.AddField(L"Pref", FieldKind::Text, PrefSize);
+    Memd_Prefix.AddField(L"Idx", FieldKind::Text, IdxSize);
+    Memd_Prefix.OnOpen = [](MemTable& t) { ReadStore(t, PrefixFile()); };
+    Memd_Prefix.AfterPost = [](MemTable& t) { WriteStore(t, PrefixFile()); };
+    Memd_Prefix.AfterDelete = [](MemTable& t) { WriteStore(t, PrefixFile()); };
+
+    Memd_HistoGes.AddField(L"Orig", FieldKind::Text, PathSize);
+    Memd_HistoGes.AddField(L"Dest", FieldKind::Text, PathSize);
+    Memd_HistoGes.AddField(L"Date", FieldKind::DateTime);
+    Memd_HistoGes.OnOpen = [](MemTable& t) {
+      ReadStore(t, HistoryFile());
+      PurgeHistory(t);
+    };
+    Memd_HistoGes.AfterPost = [](MemTable& t) { WriteStore(t, HistoryFile()); };
+  }
+};
+const StoresSetup storesSetup;
+
+std::wstring LocaleText(LCTYPE type) {
+  wchar_t buf[256];
+  const int n = ::GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 256);
+  return n > 1 ? std::wstring(buf, static_cast<std::size_t>(n - 1)) : std::wstring();
+}
+
+void SetIfAny(std::wstring& target, const std::wstring& value) {
+  if (!value.empty()) target = value;
+}
+
+// The stored index as a number: damaged text reads loosely, anything else
+// (blank, negative) as 0, and never so high that the next one overflows.
+std::int64_t StoredIndex(const std::wstring& text) {
+  long long n = 0;
+  if (!TryParseInt(text, n)) n = LooseStrToInt(text);
+  if (n < 0) return 0;
+  return n >= std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max() - 1 : n;
+}
+
+// Five digits at least; a larger index is written whole, never cut.
+std::wstring IndexText(std::int64_t index) {
+  const std::wstring digits = std::to_wstring(index);
+  return digits.size() < 5 ? ZeroPad(index, 5) : digits;
+}
+
+bool IsIndexTail(const std::wstring& name, std::size_t digits) {
+  const std::size_t n = name.size();
+  if (n < digits + 1 || name[n - digits - 1] != L'_') return false;
+  bool nonZero = false;
+  for (std::size_t i = n - digits; i < n; ++i) {
+    if (name[i] < L'0' || name[i] > L'9') return false;
+    nonZero = nonZero || name[i] != L'0';
+  }
+  return nonZero;
+}
+}  // namespace
+
+DateTimeFormat SystemDateTimeFormat() {
+  DateTimeFormat f;
+  SetIfAny(f.ShortDate, LocaleText(LOCALE_SSHORTDATE));
+  SetIfAny(f.LongTime, LocaleText(LOCALE_STIMEFORMAT));
+  f.AmDesignator = LocaleText(LOCALE_S1159);
+  f.PmDesignator = LocaleText(LOCALE_S2359);
+  for (int m = 0; m < 12; ++m) {
+    SetIfAny(f.LongMonthNames[m], LocaleText(LOCALE_SMONTHNAME1 + m));
+    SetIfAny(f.ShortMonthNames[m], LocaleText(LOCALE_SABBREVMONTHNAME1 + m));
+  }
+  for (int d = 0; d < 7; ++d) {
+    const int fromMonday = d == 0 ? 6 : d - 1;  // the system starts its week on Monday
+    SetIfAny(f.LongDayNames[d], LocaleText(LOCALE_SDAYNAME1 + fromMonday));
+    SetIfAny(f.ShortDayNames[d], LocaleText(LOCALE_SABBREVDAYNAME1 + fromMonday));
+  }
+  DWORD yearMax = 0;
+  if (::GetCalendarInfoW(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_ITWODIGITYEARMAX | CAL_RETURN_NUMBER, nullptr, 0,
+                         &yearMax) &&
+      yearMax >= 99 && yearMax <= 9999)
+    f.TwoDigitYearMax = static_cast<int>(yearMax);
+  return f;
+}
+
+double NowDateTime() {
+  SYSTEMTIME st;
+  ::GetLocalTime(&st);
+  DateTimeParts p;
+  p.Year = st.wYear;
+  p.Month = st.wMonth;
+  p.Day = st.wDay;
+  p.Hour = st.wHour;
+  p.Minute = st.wMinute;
+  p.Second = st.wSecond;
+  p.Millisecond = st.wMilliseconds;
+  double now = 0;
+  TryEncodeDateTime(p, now);
+  return now;
+}
+
+void OpenPrefixTable() {
+  if (!Memd_Prefix.Active()) Memd_Prefix.Open();
+}
+
+void OpenHistoGes() {
+  if (!Memd_HistoGes.Active()) Memd_HistoGes.Open();
+}
+
+void CloseStores() {
+  Memd_Prefix.Close();
+  Memd_HistoGes.Close();
+}
+
+void GotoPrefix(const std::wstring& prefix) {
+  OpenPrefixTable();
+  const std::wstring previous = Memd_Prefix.AsString(L"Pref");
+  if (Memd_Prefix.Locate(L"Pref", prefix.substr(0, PrefSize))) return;
+  if (!previous.empty() && Memd_Prefix.Locate(L"Pref", previous)) return;
+  Memd_Prefix.First();
+}
+
+void NextIndexedName(const std::wstring& prefix, bool peek, std::wstring& name) {
+  OpenPrefixTable();
+  // The row holds the prefix cut to its field: look for it that way, or a
+  // long prefix would start again at 1 and add a row at every call.
+  const int row = Memd_Prefix.FindRecord(L"Pref", prefix.substr(0, PrefSize));
+  const std::int64_t index =
+      (row >= 0 ? StoredIndex(Memd_Prefix.TextAt(row, Memd_Prefix.FieldIndex(L"Idx"))) : 0) + 1;
+  name = prefix + L"_" + IndexText(index);
+  if (peek) return;
+  if (row >= 0) {
+    Memd_Prefix.MoveTo(row);
+    Memd_Prefix.Edit();
+  } else {
+    Memd_Prefix.Append();
+  }
+  Memd_Prefix.SetString(L"Pref", prefix);
+  Memd_Prefix.SetString(L"Idx", std::to_wstring(index));
+  Memd_Prefix.Post();
+}
+
+void StripNameIndex(const std::wstring& name, std::wstring& stripped) {
+  stripped = name;
+  if (IsBlank(name)) return;
+  if (IsIndexTail(name, 5))
+    stripped = name.substr(0, name.size() - 6);
+  else if (IsIndexTail(name, 4))
+    stripped = name.substr(0, name.size() - 5);
+}
+
+bool ResolveMovedFile(std::wstring& path) {
+  OpenHistoGes();
+  const int destField = Memd_HistoGes.FieldIndex(L"Dest");
+  std::unordered_set<std::wstring> reached{LowerCase(path)};
+  while (!FileExists(path)) {
+    const int row = Memd_HistoGes.FindRecord(L"Orig", path);
+    if (row < 0) break;
+    const std::wstring dest = Memd_HistoGes.TextAt(row, destField);
+    if (!reached.insert(LowerCase(dest)).second) break;
+    path = dest;
+  }
+  return FileExists(path);
+}
+
+void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName, bool saveIfChanged, bool dropMissing,
+                  bool dedupe, std::wstring& joined) {
+  list.clear();
+  joined.clear();
+  bool changed = false;
+  if (FileExists(fileName)) {
+    try {
+      std::unordered_set<std::wstring> seen;
+      ReadTextLines(fileName, list);
+      for (std::size_t k = list.size(); k-- > 0;) {
+        bool handled = false;
+        if (!FileExists(list[k])) {
+          std::wstring moved = list[k];
+          if (ResolveMovedFile(moved)) {
+            list[k] = moved;
+            changed = handled = true;
+          } else if (dropMissing) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+            changed = handled = true;
+          }
+        }
+        if (!handled && dedupe && !seen.insert(LowerCase(list[k])).second)
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  // The list is complete in memory even when its file cannot be rewritten.
+  if (changed && saveIfChanged) WriteTextLines(fileName, list);
+  if (!list.empty()) joined = JoinList(list, L'|');
+}
+
+}  // namespace vexa
