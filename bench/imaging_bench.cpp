@@ -1,16 +1,22 @@
-// Encode times and sizes of every writer, and the resampling filters, on
-// screen-like pictures of 1920 x 1080 and 3840 x 2160.
+// Encode times and sizes of every writer, the resampling filters, and the
+// thumbnails of ten 4K captures, on screen-like pictures of 1920 x 1080 and
+// 3840 x 2160.
 //   imaging_bench [benchmark options]     run the benchmarks
 //   imaging_bench --dump-ppm DIR          write the pictures for the reference tools
+//                                         (and the ten captures, capture0.jpg .. capture9.png)
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 
 #include "ImagingTestUtil.h"
+#include "core/Parallel.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/Resample.h"
+#include "imaging/Thumbnail.h"
 
 using namespace vexa::img;
 
@@ -41,6 +47,64 @@ void LanczosTo(benchmark::State& state, int fromHeight, int toWidth, int toHeigh
   for (auto _ : state) benchmark::DoNotOptimize(Resample(pic, toWidth, toHeight, ResampleFilter::Lanczos3).Bits());
 }
 
+constexpr int kCaptures = 10;
+
+std::string CaptureName(TImageFileType type, int i) {
+  return "capture" + std::to_string(i) + (type == ftJPEG ? ".jpg" : ".png");
+}
+
+// A 4K capture as saved: JPEG quality 80 or PNG.
+const Bytes& CaptureData(TImageFileType type) {
+  static std::map<TImageFileType, Bytes> cache;
+  auto it = cache.find(type);
+  if (it == cache.end()) {
+    FileParams params;
+    params.JpegQuality = 80;
+    it = cache.emplace(type, WriteImageData(Picture(2160), params, type)).first;
+  }
+  return it->second;
+}
+
+// Ten 4K captures as files, written once per format.
+const std::filesystem::path& CaptureFiles(TImageFileType type) {
+  static test::TempDir dir;
+  static std::map<TImageFileType, bool> written;
+  if (!written[type]) {
+    for (int i = 0; i < kCaptures; ++i) test::WriteFile(dir / CaptureName(type, i), CaptureData(type));
+    written[type] = true;
+  }
+  return dir.Path();
+}
+
+// The whole file in one read, as the strip reads it.
+Bytes ReadWhole(const std::filesystem::path& path) {
+  Bytes data(static_cast<std::size_t>(std::filesystem::file_size(path)));
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  if (!f) throw std::runtime_error("cannot read " + path.string());
+  const std::size_t got = std::fread(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  if (got != data.size()) throw std::runtime_error("short read " + path.string());
+  return data;
+}
+
+// What filling the thumbnail strip does: each worker takes the next file,
+// reads it and makes its 150 x 150 thumbnail.
+void Thumbnails(benchmark::State& state, TImageFileType type) {
+  const std::filesystem::path& dir = CaptureFiles(type);
+  const int workers = std::min(kCaptures, vexa::ProcessorCount());
+  for (auto _ : state) {
+    std::vector<Image> thumbs(kCaptures);
+    std::atomic<int> next{0};
+    vexa::RunParallel(workers, [&](int) {
+      for (int i; (i = next++) < kCaptures;) {
+        const Bytes data = ReadWhole(dir / CaptureName(type, i));
+        thumbs[static_cast<std::size_t>(i)] = MakeThumbnail(data, 150, 150, type);
+      }
+    });
+    benchmark::DoNotOptimize(thumbs.data());
+  }
+}
+
 void RegisterAll() {
   const std::pair<const char*, TImageFileType> formats[] = {
       {"jpeg", ftJPEG}, {"png", ftPNG}, {"gif", ftGIF}, {"bmp", ftBMP}, {"tiff", ftTIFF}, {"pcx", ftPCX},
@@ -58,6 +122,14 @@ void RegisterAll() {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lanczos/4k_to_1080p", [](benchmark::State& s) { LanczosTo(s, 2160, 1920, 1080); })
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("thumbnails/10x4k_jpeg", [](benchmark::State& s) { Thumbnails(s, ftJPEG); })
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("thumbnails/10x4k_png", [](benchmark::State& s) { Thumbnails(s, ftPNG); })
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
 }
 
 void DumpPpm(const std::string& dir) {
@@ -75,6 +147,8 @@ void DumpPpm(const std::string& dir) {
       }
     test::WriteFile(dir + "/screen" + std::to_string(h) + ".ppm", out);
   }
+  for (TImageFileType type : {ftJPEG, ftPNG})
+    for (int i = 0; i < kCaptures; ++i) test::WriteFile(dir + "/" + CaptureName(type, i), CaptureData(type));
 }
 
 }  // namespace

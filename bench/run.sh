@@ -37,11 +37,17 @@ for h in 1080 2160; do
 done
 ref[lanczos/1080p_to_150]=$(median_ms "/usr/bin/convert $work/screen1080.ppm -filter Lanczos -resize 150x84! $work/t.ppm")
 ref[lanczos/4k_to_1080p]=$(median_ms "/usr/bin/convert $work/screen2160.ppm -filter Lanczos -resize 1920x1080! $work/t.ppm")
+# The thumbnails of ten 4K captures, one file after another, against our
+# strip's fill of the same files.
+for ext in jpg png; do
+  fmt=$([ $ext = jpg ] && echo jpeg || echo png)
+  ref[thumbnails/10x4k_$fmt]=$(median_ms "for f in $work/capture*.$ext; do /usr/bin/convert \$f -thumbnail 150x150 $work/t.png; done")
+done
 
 "$build/bench/imaging_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
 
-# The screen capture, under Wine on a virtual display.
+# The screen capture and the strip's fill, under Wine on a virtual display.
 . "$root/scripts/build.sh"
 export VEXA_BUILD=${VEXA_BUILD:-$root/build}
 vexa_build win >/dev/null
@@ -50,6 +56,8 @@ vexa_build win >/dev/null
   vexa_ensure_display
   vexa_ensure_prefix
   wine "$VEXA_BUILD/win/bench/capture_bench.exe" 2>/dev/null
+  wine "$VEXA_BUILD/win/bench/strip_bench.exe" 2>/dev/null
+  wine "$VEXA_BUILD/win/bench/view_bench.exe" 2>/dev/null
   wineserver -k 2>/dev/null || true
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" 2>/dev/null || true
 )

@@ -9,7 +9,9 @@ namespace vexa {
 
 using win::akAll;
 using win::akBottom;
+using win::akLeft;
 using win::akRight;
+using win::akTop;
 using win::Kind;
 
 namespace {
@@ -21,6 +23,9 @@ constexpr int kDesignClientW = 683, kDesignClientH = 511;
 const win::ControlDesign kDesign[] = {
     {Kind::PageControl, L"Pgc_1", nullptr, 0, 0, 683, 491, L"", L"", akAll, win::kfTabsBottom},
     {Kind::TabSheet, L"Tab_Cap", L"Pgc_1", 0, 0, 675, 455, L" Captures "},
+    {Kind::ThumbStrip, L"Tmb_I", L"Tab_Cap", 0, 26, 186, 403, L"", L"", akLeft | akTop | akBottom},
+    {Kind::ImageView, L"Img_I", L"Tab_Cap", 188, 26, 487, 403, L"",
+     L"Zoom actif sur la molette de la souris. Recadrage possible en s\u00E9lectionnant une zone de l'image", akAll},
     {Kind::TabSheet, L"Tab_Conf", L"Pgc_1", 0, 0, 675, 455, L" Configuration "},
     {Kind::Button, L"Nbt_Mini", nullptr, 478, 465, 95, 24, L"R\u00E9duire",
      L"R\u00E9duire le programme de capture ( ESC )", akRight | akBottom},
@@ -71,16 +76,47 @@ void TFrm_MainCap::FormCreate() {
   ForceFolders(DataFolder);
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
-  WritePlaceholderImages();
+  CreateImgTools();
   DoubleBufferTree((*this)[L"Pgc_1"].Hwnd());
   InTray = false;
   History.clear();
+  PrepareViews();
   DestFolder = AddSlash(ReadSettingFolder(L"CAPTURE", L"DEST", DefaultDestFolder));
   win::Control& pages = (*this)[L"Pgc_1"];
   pages.SetActivePage(&(*this)[L"Tab_Conf"]);
   pages.SetPageVisible(&(*this)[L"Tab_Cap"], !History.empty());
   if (!History.empty()) pages.SetActivePage(&(*this)[L"Tab_Cap"]);
   Tmr_Init.SetEnabled(true);
+}
+
+win::ImageView& TFrm_MainCap::Img_I() const { return (*this)[L"Img_I"].As<win::ImageView>(); }
+
+win::ThumbStrip& TFrm_MainCap::Tmb_I() const { return (*this)[L"Tmb_I"].As<win::ThumbStrip>(); }
+
+void TFrm_MainCap::PrepareViews() {
+  win::ThumbStrip& strip = Tmb_I();
+  strip.SetLayout({150, 150, 8, 8, 2, 2});
+  strip.SetLabelFont(L"Small Fonts", 7);
+  strip.SelectionColor = 213;
+  strip.AutoScroll = true;
+  strip.AutoScrollStep = 10;
+  strip.AutoScrollMargin = 10;
+  strip.SetColor(::GetSysColor(COLOR_BTNFACE));
+
+  win::ImageView& view = Img_I();
+  view.Interaction = win::MouseInteraction::SelectRect;
+  view.SetZoomLimits(0.01, 3000);
+  view.WheelZoom = true;
+  view.ShowGridPixel = true;
+  view.GridDisablesFilter = true;
+  view.DelayZoomFilter = true;
+  view.AutoScroll = true;
+  view.AutoScrollStep = 3;
+  view.AutoScrollMargin = 10;
+  view.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
+  view.SetBackgroundStyle(win::BackgroundStyle::PhotoLike);
+  // The commands keep their own undo pictures.
+  view.UndoLimit = 10;
 }
 
 void TFrm_MainCap::Tmr_InitTimer() {
@@ -126,6 +162,7 @@ LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       Tmr_Init.SetEnabled(false);
       Tmr_StartHint.SetEnabled(false);
+      CloseImgTools();
       SetAppMainWindow(nullptr);
       ::PostQuitMessage(0);
       break;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "win/Form.h"
+#include "win/ImageView.h"
+#include "win/ThumbStrip.h"
 
 namespace vexa {
 
@@ -33,12 +35,17 @@ class TFrm_MainCap : public win::Form {
   // Restores the window and brings it to the front (asked by a second start).
   void BringForward();
 
+  // The captures viewer and thumbnail strip of the captures page.
+  win::ImageView& Img_I() const;
+  win::ThumbStrip& Tmb_I() const;
+
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
   const wchar_t* WindowClassName() const override { return kMainWindowClass; }
 
  private:
   void FormCreate();
+  void PrepareViews();
   void Tmr_InitTimer();
   void Tmr_StartHintTimer();
   void Nbt_MiniClick();

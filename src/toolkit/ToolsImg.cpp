@@ -9,6 +9,8 @@
 #include "imaging/PsPdfWriter.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/ImgStores.h"
+#include "win/Form.h"
 
 namespace vexa {
 
@@ -226,8 +228,54 @@ bool SetSaveTypeByExt(win::ImageView& view, const std::wstring& ext) {
   return img::SaveTypeOfExt(UpperCase(ext), view.Params().FileType);
 }
 
-void SaveViewToFile(win::ImageView& view, std::wstring& fileName, bool makeUnique, int pdfPaper) {
+void SaveViewToFile(win::ImageView& view, std::wstring& fileName, bool makeUnique, int pdfPaper, int thumbIndex,
+                    win::ThumbStrip* thumbView) {
   SaveViewToFile(view.Holder(), fileName, makeUnique, pdfPaper);
+  win::ProcessPendingMessages();
+  if (thumbView && thumbIndex >= 0 && thumbIndex < thumbView->Count()) thumbView->RefreshThumbnail(thumbIndex);
+}
+
+void ShowSelectedThumbnail(win::ThumbStrip& strip) {
+  const int i = strip.Selected();
+  if (strip.Count() < 1 || strip.IsLocked() || i < 0) return;
+  try {
+    switch (strip.VisibilityOf(i)) {
+      case win::Visibility::None:
+        strip.ScrollIntoView(i);
+        break;
+      case win::Visibility::Partly:
+        // The strip has one fixed column, so it works vertically.
+        if (strip.Layout().ThumbHeight + 40 < strip.ViewSize()) {
+          const int step = strip.ThumbRect(i).top < 0 ? -5 : 5;
+          // A strip that cannot move further ends the nudging.
+          while (strip.VisibilityOf(i) != win::Visibility::Wholly)
+            if (strip.ScrollBy(step) == 0) break;
+          strip.ScrollBy(step);
+        } else {
+          strip.ScrollIntoView(i);
+        }
+        break;
+      case win::Visibility::Wholly:
+        break;
+    }
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<TImgTools> ImgTools;
+
+TImgTools::TImgTools() {
+  OpenHistoGes();
+  WritePlaceholderImages();
+}
+
+void CreateImgTools() {
+  if (!ImgTools) ImgTools = std::make_unique<TImgTools>();
+}
+
+void CloseImgTools() {
+  CloseStores();
+  ImgTools.reset();
 }
 
 bool IsSelectionRectangular(const win::ImageView& view) {

@@ -2,11 +2,13 @@
 // holds in the format its name asks for, PDF pages on paper sizes, counting
 // the pictures of a file, and the placeholder pictures written at start.
 #pragma once
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "imaging/Image.h"
 #include "win/ImageView.h"
+#include "win/ThumbStrip.h"
 
 namespace vexa {
 
@@ -52,8 +54,11 @@ bool FitImageView(win::ImageView& view, int maxZoom);
 bool LoadImageToView(win::ImageView& view, const std::wstring& fileName, bool fit);
 // Sets the view's file type from a save extension; false when unknown.
 bool SetSaveTypeByExt(win::ImageView& view, const std::wstring& ext);
-// SaveViewToFile on a view's picture and parameters.
-void SaveViewToFile(win::ImageView& view, std::wstring& fileName, bool makeUnique, int pdfPaper);
+// SaveViewToFile on a view's picture and parameters; then, when a strip
+// is given and thumbIndex is one of its thumbnails, that thumbnail is made
+// again from the file.
+void SaveViewToFile(win::ImageView& view, std::wstring& fileName, bool makeUnique, int pdfPaper, int thumbIndex = -1,
+                    win::ThumbStrip* thumbView = nullptr);
 bool IsSelectionRectangular(const win::ImageView& view);
 // Turns view coordinates into picture ones in place; true when the point
 // (give or take margin) is on the picture, or near the selection when there
@@ -67,6 +72,23 @@ void SetSelectionGrips(win::ImageView& view, ColorRef outlineColor, ColorRef fil
 // otherwise; while the pixel grid holds the filter off, only the filter it
 // will bring back is replaced.
 void ChooseZoomFilter(win::ImageView& view, int minSize, win::ZoomFilter largeFilter, win::ZoomFilter smallFilter);
+
+// Keeps the selected thumbnail in sight: scrolled into view when hidden,
+// nudged by 5 pixels until whole (and 5 more) when partly shown.
+void ShowSelectedThumbnail(win::ThumbStrip& strip);
+
+// The image toolkit module, made once by the main window: its creation
+// opens the moved-file history and writes the placeholder pictures.
+class TImgTools {
+ public:
+  TImgTools();
+  TImgTools(const TImgTools&) = delete;
+  TImgTools& operator=(const TImgTools&) = delete;
+};
+extern std::unique_ptr<TImgTools> ImgTools;
+void CreateImgTools();
+// Closes the module's tables and frees it (the main window's close).
+void CloseImgTools();
 
 // "ImgNotFound.Jpg" in the data folder and "MiniSkin_00000.Png" in the
 // mini-skin folder: white 350 x 350 pictures, made when missing and their

@@ -6,6 +6,7 @@
 
 #include "core/TextTools.h"
 #include "win/ImageView.h"
+#include "win/ThumbStrip.h"
 
 namespace vexa::win {
 
@@ -606,6 +607,10 @@ Control* Form::CreateControl(const ControlDesign& d) {
     auto view = std::make_unique<ImageView>();
     if (view->Create(parent, x, y, w, h, static_cast<int>(id))) c.hwnd_ = view->Hwnd();
     c.custom_ = std::move(view);
+  } else if (d.kind == Kind::ThumbStrip) {
+    auto strip = std::make_unique<ThumbStrip>();
+    if (strip->Create(parent, x, y, w, h, static_cast<int>(id))) c.hwnd_ = strip->Hwnd();
+    c.custom_ = std::move(strip);
   } else {
     c.hwnd_ = ::CreateWindowExW(ex, cls, d.caption ? d.caption : L"", style, x, y, w, h, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance(), nullptr);

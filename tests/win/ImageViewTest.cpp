@@ -331,3 +331,144 @@ TEST(ToolsImgViews, PointOnImageAndZoomFilterChoice) {
   ChooseZoomFilter(v, 100, ZoomFilter::Lanczos3, ZoomFilter::Nearest);
   EXPECT_EQ(v.Filter(), ZoomFilter::Nearest);
 }
+
+// Not a check: leaves screenshots of a 4K picture at several zooms for a
+// person to look at. Run with --gtest_also_run_disabled_tests and
+// VEXA_SHOTS=<folder>.
+TEST(ImageView, DISABLED_Screenshots) {
+  wchar_t folder[MAX_PATH] = L"";
+  if (!::GetEnvironmentVariableW(L"VEXA_SHOTS", folder, MAX_PATH)) GTEST_SKIP();
+  ViewForm f;
+  ImageView& v = f.view();
+  img::Image im(3840, 2160);
+  for (int y = 0; y < 2160; ++y)
+    for (int x = 0; x < 3840; ++x) {
+      const bool text = (y % 18) < 11 && (x * 7 + y * 3) % 23 < 9 && (x / 240) % 2 == 0;
+      im.SetPixel(x, y, text ? img::Argb(255, 20, 20, 30) : img::Argb(255, x * 255 / 3840, y * 255 / 2160, 160));
+    }
+  SetPicture(v, std::move(im));
+  v.SetScrollBars(ScrollBarSetting::Both);
+  v.SetBackgroundStyle(BackgroundStyle::PhotoLike);
+  v.SetFilter(ZoomFilter::Lanczos3);
+  v.Select({100, 100, 900, 500});
+  struct Shot {
+    const wchar_t* name;
+    double zoom;
+  } shots[] = {{L"fit", 0}, {L"z100", 100}, {L"z400", 400}, {L"z1500", 1500}};
+  for (const Shot& s : shots) {
+    if (s.zoom == 0)
+      FitImageView(v, 1200);
+    else
+      v.SetZoomAt(s.zoom, 0, 0);
+    v.SetViewOrigin(v.PictureToView(100, 100).x - v.PictureRect().left - 20,
+                    v.PictureToView(100, 100).y - v.PictureRect().top - 20);
+    test::WaitUntil([] { return false; }, 400);
+    ::RedrawWindow(v.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    RECT r;
+    ::GetWindowRect(v.Hwnd(), &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    img::Image shot(w, h);
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    ::SelectObject(mem, old);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    ::GetDIBits(mem, bmp, 0, static_cast<UINT>(h), shot.Bits(), &bi, DIB_RGB_COLORS);
+    ::DeleteObject(bmp);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) shot.Row(y)[4 * x + 3] = 255;
+    const img::Bytes png = img::WriteImageData(shot, img::FileParams(), img::ftPNG);
+    test::WriteBytes(std::wstring(folder) + L"\\view_" + s.name + L".png", std::string(png.begin(), png.end()));
+  }
+}
+
+namespace {
+const ControlDesign kStripDesign[] = {
+    {Kind::ThumbStrip, L"Tmb_T", nullptr, 0, 0, 190, 420},
+    {Kind::ImageView, L"Img_V", nullptr, 192, 0, 200, 420},
+};
+
+class StripForm : public Form {
+ public:
+  StripForm() {
+    SetDesignClientSize(392, 420);
+    EXPECT_TRUE(CreateForm(L"Strip test", 392, 420, nullptr, WS_POPUP | WS_VISIBLE));
+    Build(kStripDesign);
+    ::SetWindowPos(Hwnd(), HWND_TOPMOST, 10, 10, Scale(392), Scale(420), SWP_SHOWWINDOW);
+    ProcessPendingMessages();
+  }
+  ThumbStrip& strip() { return (*this)[L"Tmb_T"].As<ThumbStrip>(); }
+  ImageView& view() { return (*this)[L"Img_V"].As<ImageView>(); }
+};
+
+std::vector<std::wstring> WriteCaptures(const test::ScratchFolder& dir, int count) {
+  std::vector<std::wstring> files;
+  for (int i = 0; i < count; ++i) {
+    files.push_back(dir / (L"Capture_0000" + std::to_wstring(i) + L".png"));
+    const img::Bytes png =
+        img::WriteImageData(img::Image(120, 90, img::Argb(255, 20 * i, 100, 200)), img::FileParams(), img::ftPNG);
+    EXPECT_TRUE(test::WriteBytes(files.back(), std::string(png.begin(), png.end())));
+  }
+  return files;
+}
+}  // namespace
+
+TEST(ToolsImgViews, ShowSelectedThumbnailBringsItIntoSight) {
+  StripForm f;
+  ThumbStrip& s = f.strip();
+  test::ScratchFolder dir;
+  ASSERT_EQ(s.Fill(WriteCaptures(dir, 10)), 10);
+  // Nothing selected: nothing moves.
+  ShowSelectedThumbnail(s);
+  EXPECT_EQ(s.ScrollPos(), 0);
+  // Hidden below: scrolled into view.
+  s.SetSelected(8);
+  ASSERT_EQ(s.VisibilityOf(8), Visibility::None);
+  ShowSelectedThumbnail(s);
+  EXPECT_EQ(s.VisibilityOf(8), Visibility::Wholly);
+  // Partly shown at the bottom: nudged by 5 pixels until whole, then 5 more.
+  s.ScrollTo(0);
+  int partly = -1;
+  for (int i = 0; i < s.Count(); ++i)
+    if (s.VisibilityOf(i) == Visibility::Partly && s.ThumbRect(i).top > 0) partly = i;
+  ASSERT_GE(partly, 0);
+  s.SetSelected(partly);
+  ShowSelectedThumbnail(s);
+  EXPECT_EQ(s.VisibilityOf(partly), Visibility::Wholly);
+  const RECT r = s.ThumbRect(partly);
+  EXPECT_GE(s.ViewSize() - r.bottom, 5);
+  EXPECT_LT(s.ViewSize() - r.bottom, 11);
+  // Locked strips are left alone.
+  s.ScrollTo(0);
+  s.SetSelected(9);
+  s.LockUpdate();
+  ShowSelectedThumbnail(s);
+  EXPECT_EQ(s.ScrollPos(), 0);
+  s.UnlockUpdate();
+}
+
+TEST(ToolsImgViews, SavingAViewRefreshesItsThumbnail) {
+  StripForm f;
+  test::ScratchFolder dir;
+  const auto files = WriteCaptures(dir, 3);
+  ASSERT_EQ(f.strip().Fill(files), 3);
+  ImageView& v = f.view();
+  v.Bitmap() = img::Image(60, 200, img::Argb(255, 250, 0, 0));
+  v.Update();
+  std::wstring name = files[1];
+  SaveViewToFile(v, name, false, 4, 1, &f.strip());
+  EXPECT_EQ(name, files[1]);
+  // The thumbnail now has the tall red picture's shape and colour.
+  const img::Image& thumb = f.strip().ThumbnailOf(1);
+  EXPECT_GT(thumb.Height(), thumb.Width());
+  EXPECT_EQ(img::RedOf(thumb.Pixel(thumb.Width() / 2, thumb.Height() / 2)), 250);
+  // An index outside the strip is ignored.
+  std::wstring other = dir / L"other.png";
+  SaveViewToFile(v, other, false, 4, 7, &f.strip());
+  EXPECT_TRUE(test::Exists(other));
+}

@@ -1,0 +1,639 @@
+#include "win/ThumbStrip.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "core/Parallel.h"
+#include "core/TextTools.h"
+#include "imaging/FileTypes.h"
+#include "imaging/Thumbnail.h"
+
+namespace vexa::win {
+
+namespace {
+
+constexpr UINT_PTR kAutoScrollTimer = 1;
+constexpr int kLinePixels = 20;                 // one scroll-bar arrow click, one wheel line
+constexpr std::uint64_t kMaxFileBytes = 512u << 20;
+constexpr int kCheckerSquare = 6;
+constexpr int kMaxWorkers = 8;
+
+std::uint32_t PixelOf(ColorRef c) {
+  return (static_cast<std::uint32_t>(c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+std::uint32_t MixPixel(std::uint32_t a, std::uint32_t b, int t, int range) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+    out |= static_cast<std::uint32_t>(ca + (cb - ca) * t / range) << shift;
+  }
+  return out;
+}
+
+// The whole file with its time and size as read, or false.
+bool ReadFileData(const std::wstring& path, img::Bytes& data, FILETIME& written, std::uint64_t& size) {
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER length{};
+  if (!file || !::GetFileSizeEx(file.get(), &length) || !::GetFileTime(file.get(), nullptr, nullptr, &written))
+    return false;
+  if (length.QuadPart <= 0 || static_cast<std::uint64_t>(length.QuadPart) > kMaxFileBytes) return false;
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  data.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 16u << 20));
+    if (!::ReadFile(file.get(), data.data() + done, want, &got, nullptr) || got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+bool FileStamp(const std::wstring& path, FILETIME& written, std::uint64_t& size) {
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a) || (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  written = a.ftLastWriteTime;
+  size = (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  return true;
+}
+
+bool SameStamp(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The thumbnail as painted: transparent parts over a light checkerboard.
+img::Image OverChecker(const img::Image& t) {
+  if (!t.HasAlpha()) return t;
+  img::Image out(t.Width(), t.Height());
+  for (int y = 0; y < t.Height(); ++y) {
+    const std::uint8_t* s = t.Row(y);
+    std::uint8_t* d = out.Row(y);
+    for (int x = 0; x < t.Width(); ++x, s += 4, d += 4) {
+      const int bg = ((x / kCheckerSquare + y / kCheckerSquare) & 1) ? 204 : 255;
+      const int a = s[3];
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[c] * a + bg * (255 - a) + 127) / 255);
+      d[3] = 255;
+    }
+  }
+  return out;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+int TextWidth(HDC dc, const std::wstring& s) {
+  SIZE sz{};
+  ::GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &sz);
+  return sz.cx;
+}
+
+}  // namespace
+
+ThumbStrip::ThumbStrip() = default;
+ThumbStrip::~ThumbStrip() = default;
+
+bool ThumbStrip::Create(HWND parent, int x, int y, int w, int h, int id) {
+  if (!CreateWnd(L"VexaThumbStrip", 0, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS, L"", x, y, w, h, parent,
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
+    return false;
+  MakeFont();
+  UpdateScrollBar();
+  return true;
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+void ThumbStrip::SetLayout(const StripLayout& layout) {
+  const bool resize = layout.ThumbWidth != layout_.ThumbWidth || layout.ThumbHeight != layout_.ThumbHeight;
+  layout_ = layout;
+  layout_.ThumbWidth = std::max(3, layout_.ThumbWidth);
+  layout_.ThumbHeight = std::max(3, layout_.ThumbHeight);
+  if (resize) {
+    const int keep = selected_;
+    std::vector<std::wstring> files = Paths();
+    for (Item& item : items_) item.size = ~0ull;  // nothing may be reused
+    Fill(files);
+    if (keep < Count()) selected_ = keep;
+  }
+  ClampScroll();
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void ThumbStrip::SetLabelFont(const std::wstring& face, int points) {
+  fontFace_ = face;
+  fontPoints_ = std::max(1, points);
+  MakeFont();
+  ClampScroll();
+  UpdateScrollBar();
+  Invalidate();
+}
+
+std::wstring ThumbStrip::LabelFontFace() const {
+  if (!Hwnd() || !font_) return fontFace_;
+  WindowDC dc(Hwnd());
+  SelectObjectScope use(dc.get(), font_.get());
+  wchar_t face[LF_FACESIZE] = {};
+  ::GetTextFaceW(dc.get(), LF_FACESIZE, face);
+  return face;
+}
+
+void ThumbStrip::MakeFont() {
+  if (!Hwnd()) return;
+  WindowDC dc(Hwnd());
+  const int dpi = std::max(1, ::GetDeviceCaps(dc.get(), LOGPIXELSY));
+  // "Small Fonts" is missing from some systems; then a small sans-serif face,
+  // and in the end whatever the system gives for Arial.
+  const std::wstring faces[] = {fontFace_, L"Tahoma", L"Arial"};
+  for (const std::wstring& face : faces) {
+    LOGFONTW lf{};
+    lf.lfHeight = -::MulDiv(fontPoints_, dpi, 72);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = DEFAULT_QUALITY;
+    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    UniqueFont f(::CreateFontIndirectW(&lf));
+    if (!f) continue;
+    SelectObjectScope use(dc.get(), f.get());
+    wchar_t got[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc.get(), LF_FACESIZE, got);
+    if (SameTextI(got, face) || &face == &faces[2]) {
+      font_ = std::move(f);
+      break;
+    }
+  }
+  TEXTMETRICW tm{};
+  if (font_) {
+    SelectObjectScope use(dc.get(), font_.get());
+    ::GetTextMetricsW(dc.get(), &tm);
+  }
+  labelHeight_ = (tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 11) + 4;
+}
+
+void ThumbStrip::SetColor(ColorRef color) {
+  color_ = color;
+  Invalidate();
+}
+
+void ThumbStrip::SetGradientColor(std::optional<ColorRef> color) {
+  gradient_ = color;
+  Invalidate();
+}
+
+int ThumbStrip::IdealWidth() const {
+  return 2 * layout_.HorizBorder + layout_.ThumbWidth + ::GetSystemMetrics(SM_CXVSCROLL);
+}
+
+// ---- contents ---------------------------------------------------------------------------
+
+bool ThumbStrip::MakeItem(Item& item) const {
+  try {
+    img::Bytes data;
+    if (!ReadFileData(item.path, data, item.written, item.size)) return false;
+    // The picture fits inside the box's frame.
+    item.thumb = img::MakeThumbnail(data, layout_.ThumbWidth - 2, layout_.ThumbHeight - 2,
+                                    img::FileTypeOfName(item.path));
+    item.ready = OverChecker(item.thumb);
+    return true;
+  } catch (const img::ImageError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
+int ThumbStrip::Fill(const std::vector<std::wstring>& files) {
+  std::vector<Item> next(files.size());
+  std::vector<char> ok(files.size(), 0);
+  std::vector<std::size_t> todo;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    Item& item = next[k];
+    item.path = files[k];
+    FILETIME written{};
+    std::uint64_t size = 0;
+    if (!FileStamp(item.path, written, size)) continue;
+    // A file already shown and unchanged keeps its thumbnail.
+    auto same = std::find_if(items_.begin(), items_.end(), [&](const Item& old) {
+      return old.size == size && SameStamp(old.written, written) && SameTextI(old.path, item.path);
+    });
+    if (same != items_.end()) {
+      item.written = written;
+      item.size = size;
+      item.thumb = same->thumb;
+      item.ready = same->ready;
+      ok[k] = 1;
+    } else {
+      todo.push_back(k);
+    }
+  }
+  if (!todo.empty()) {
+    std::atomic<std::size_t> nextJob{0};
+    // A few pictures decoded at once is plenty; more would crowd a 32-bit address space.
+    const int workers = std::min({static_cast<int>(todo.size()), ProcessorCount(), kMaxWorkers});
+    RunParallel(workers, [&](int) {
+      for (std::size_t j; (j = nextJob++) < todo.size();) ok[todo[j]] = MakeItem(next[todo[j]]) ? 1 : 0;
+    });
+  }
+  items_.clear();
+  for (std::size_t k = 0; k < next.size(); ++k)
+    if (ok[k]) items_.push_back(std::move(next[k]));
+  selected_ = -1;
+  scrollPos_ = 0;
+  UpdateScrollBar();
+  Invalidate();
+  return Count();
+}
+
+void ThumbStrip::Clear() {
+  items_.clear();
+  selected_ = -1;
+  scrollPos_ = 0;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+const std::wstring& ThumbStrip::PathOf(int i) const { return items_.at(static_cast<std::size_t>(i)).path; }
+
+std::vector<std::wstring> ThumbStrip::Paths() const {
+  std::vector<std::wstring> out;
+  out.reserve(items_.size());
+  for (const Item& item : items_) out.push_back(item.path);
+  return out;
+}
+
+const img::Image& ThumbStrip::ThumbnailOf(int i) const { return items_.at(static_cast<std::size_t>(i)).thumb; }
+
+bool ThumbStrip::Remove(int i) {
+  if (i < 0 || i >= Count()) return false;
+  items_.erase(items_.begin() + i);
+  if (selected_ == i)
+    selected_ = -1;
+  else if (selected_ > i)
+    --selected_;
+  ClampScroll();
+  UpdateScrollBar();
+  Invalidate();
+  return true;
+}
+
+bool ThumbStrip::RefreshThumbnail(int i) {
+  if (i < 0 || i >= Count()) return false;
+  Item fresh;
+  fresh.path = items_[static_cast<std::size_t>(i)].path;
+  if (!MakeItem(fresh)) return false;
+  items_[static_cast<std::size_t>(i)] = std::move(fresh);
+  Invalidate();
+  return true;
+}
+
+void ThumbStrip::SetSelected(int i) {
+  if (i < -1 || i >= Count() || i == selected_) return;
+  selected_ = i;
+  Invalidate();
+}
+
+// ---- geometry and scrolling -------------------------------------------------------------
+
+int ThumbStrip::ClientWidth() const {
+  RECT r{};
+  if (Hwnd()) ::GetClientRect(Hwnd(), &r);
+  return r.right;
+}
+
+int ThumbStrip::ViewSize() const {
+  RECT r{};
+  if (Hwnd()) ::GetClientRect(Hwnd(), &r);
+  return r.bottom;
+}
+
+int ThumbStrip::CellHeight() const { return layout_.UpperGap + layout_.ThumbHeight + labelHeight_ + layout_.BottomGap; }
+
+int ThumbStrip::ContentHeight() const { return layout_.VertBorder + Count() * (CellHeight() + layout_.VertBorder); }
+
+int ThumbStrip::MaxScrollPos() const { return std::max(0, ContentHeight() - ViewSize()); }
+
+int ThumbStrip::CellLeft() const { return std::max(layout_.HorizBorder, (ClientWidth() - layout_.ThumbWidth) / 2); }
+
+RECT ThumbStrip::ThumbRect(int i) const {
+  const int top = layout_.VertBorder + i * (CellHeight() + layout_.VertBorder) - scrollPos_;
+  const int left = CellLeft();
+  return RECT{left, top, left + layout_.ThumbWidth, top + CellHeight()};
+}
+
+RECT ThumbStrip::BoxRect(int i) const {
+  const RECT c = ThumbRect(i);
+  const int top = c.top + layout_.UpperGap;
+  return RECT{c.left, top, c.right, top + layout_.ThumbHeight};
+}
+
+RECT ThumbStrip::LabelRect(int i) const {
+  const RECT b = BoxRect(i);
+  return RECT{b.left, b.bottom, b.right, b.bottom + labelHeight_};
+}
+
+int ThumbStrip::IndexAt(int x, int y) const {
+  const int pitch = CellHeight() + layout_.VertBorder;
+  const int inContent = y + scrollPos_ - layout_.VertBorder;
+  if (inContent < 0) return -1;
+  const int i = inContent / pitch;
+  if (i >= Count() || inContent % pitch >= CellHeight()) return -1;
+  const RECT r = ThumbRect(i);
+  return x >= r.left && x < r.right ? i : -1;
+}
+
+Visibility ThumbStrip::VisibilityOf(int i) const {
+  if (i < 0 || i >= Count()) return Visibility::None;
+  const RECT r = ThumbRect(i);
+  const int view = ViewSize();
+  if (r.bottom <= 0 || r.top >= view) return Visibility::None;
+  return r.top >= 0 && r.bottom <= view ? Visibility::Wholly : Visibility::Partly;
+}
+
+int ThumbStrip::ScrollBy(int pixels) {
+  const int before = scrollPos_;
+  ScrollTo(scrollPos_ + pixels);
+  return scrollPos_ - before;
+}
+
+void ThumbStrip::ScrollTo(int pos) {
+  pos = std::clamp(pos, 0, MaxScrollPos());
+  if (pos == scrollPos_) return;
+  scrollPos_ = pos;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void ThumbStrip::ScrollIntoView(int i) {
+  if (i < 0 || i >= Count()) return;
+  const RECT r = ThumbRect(i);
+  const int top = r.top, bottom = r.bottom, height = bottom - top;
+  const int view = ViewSize();
+  // The border around the cell shows too when there is room for it.
+  const int margin = std::clamp(view - height, 0, layout_.VertBorder);
+  if (top < 0 || height > view)
+    ScrollBy(top - margin);
+  else if (bottom > view)
+    ScrollBy(bottom - view + margin);
+}
+
+void ThumbStrip::ClampScroll() { scrollPos_ = std::clamp(scrollPos_, 0, MaxScrollPos()); }
+
+void ThumbStrip::UpdateScrollBar() {
+  if (!Hwnd() || inScrollUpdate_) return;
+  inScrollUpdate_ = true;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = ContentHeight() - 1;
+  si.nPage = static_cast<UINT>(std::max(0, ViewSize()));
+  si.nPos = scrollPos_;
+  ::SetScrollInfo(Hwnd(), SB_VERT, &si, TRUE);
+  inScrollUpdate_ = false;
+}
+
+void ThumbStrip::OnVScroll(WORD code) {
+  const int page = std::max(kLinePixels, ViewSize() - kLinePixels);
+  switch (code) {
+    case SB_LINEUP: ScrollBy(-kLinePixels); break;
+    case SB_LINEDOWN: ScrollBy(kLinePixels); break;
+    case SB_PAGEUP: ScrollBy(-page); break;
+    case SB_PAGEDOWN: ScrollBy(page); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(MaxScrollPos()); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_TRACKPOS;
+      if (::GetScrollInfo(Hwnd(), SB_VERT, &si)) ScrollTo(si.nTrackPos);
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- painting ---------------------------------------------------------------------------
+
+void ThumbStrip::LockUpdate() { ++locks_; }
+
+void ThumbStrip::UnlockUpdate() {
+  if (locks_ == 0) return;
+  if (--locks_ == 0) Invalidate();
+}
+
+void ThumbStrip::Invalidate() {
+  if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void ThumbStrip::PaintBackground() {
+  const std::uint32_t top = PixelOf(color_);
+  if (!gradient_) {
+    std::fill(backBits_, backBits_ + static_cast<std::size_t>(backW_) * backH_, top);
+    return;
+  }
+  const std::uint32_t bottom = PixelOf(*gradient_);
+  for (int y = 0; y < backH_; ++y) {
+    std::uint32_t* row = backBits_ + static_cast<std::size_t>(y) * backW_;
+    std::fill(row, row + backW_, MixPixel(top, bottom, y, std::max(1, backH_ - 1)));
+  }
+}
+
+std::wstring ThumbStrip::FitLabel(HDC dc, const std::wstring& path) const {
+  std::wstring text = FileNameOf(path);
+  const int room = layout_.ThumbWidth - 2;
+  if (TextWidth(dc, text) <= room) return text;
+  // The end of a name tells captures apart: cut at the left.
+  std::size_t from = 1;
+  while (from < text.size() && TextWidth(dc, L"..." + text.substr(from)) > room) ++from;
+  return L"..." + text.substr(from);
+}
+
+std::wstring ThumbStrip::LabelText(int i) const {
+  if (i < 0 || i >= Count()) return std::wstring();
+  WindowDC dc(Hwnd());
+  SelectObjectScope useFont(dc.get(), font_ ? static_cast<HGDIOBJ>(font_.get()) : ::GetStockObject(DEFAULT_GUI_FONT));
+  return FitLabel(dc.get(), items_[static_cast<std::size_t>(i)].path);
+}
+
+void ThumbStrip::Paint(HDC dc) {
+  RECT client{};
+  ::GetClientRect(Hwnd(), &client);
+  const int w = client.right, h = client.bottom;
+  if (w <= 0 || h <= 0) return;
+  if (!backBuffer_ || backW_ != w || backH_ != h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    backBuffer_.reset(::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    backBits_ = static_cast<std::uint32_t*>(bits);
+    backW_ = backBuffer_ ? w : 0;
+    backH_ = backBuffer_ ? h : 0;
+    if (!backBuffer_) return;
+  }
+  ::GdiFlush();
+  PaintBackground();
+
+  // Only the cells that meet the view.
+  const int pitch = CellHeight() + layout_.VertBorder;
+  const int first = std::max(0, (scrollPos_ - layout_.VertBorder) / pitch - 1);
+  const int last = std::min(Count() - 1, (scrollPos_ + h) / pitch + 1);
+  for (int i = first; i <= last; ++i) {
+    const img::Image& pic = items_[static_cast<std::size_t>(i)].ready;
+    const RECT box = BoxRect(i);
+    const int px = box.left + 1 + (layout_.ThumbWidth - 2 - pic.Width()) / 2;
+    const int py = box.top + 1 + (layout_.ThumbHeight - 2 - pic.Height()) / 2;
+    const int x0 = std::max(0, px), x1 = std::min(w, px + pic.Width());
+    if (x0 >= x1) continue;
+    for (int y = std::max(0, py); y < std::min(h, py + pic.Height()); ++y)
+      std::memcpy(backBits_ + static_cast<std::size_t>(y) * w + x0, pic.Row(y - py) + 4 * (x0 - px),
+                  4 * static_cast<std::size_t>(x1 - x0));
+  }
+
+  UniqueMemoryDC mem(::CreateCompatibleDC(dc));
+  SelectObjectScope useBuffer(mem.get(), backBuffer_.get());
+  UniqueBrush frame(::CreateSolidBrush(FrameColor));
+  UniqueBrush selection(::CreateSolidBrush(SelectionColor));
+  SelectObjectScope useFont(mem.get(), font_ ? static_cast<HGDIOBJ>(font_.get()) : ::GetStockObject(DEFAULT_GUI_FONT));
+  ::SetBkMode(mem.get(), TRANSPARENT);
+  ::SetTextColor(mem.get(), TextColor);
+  for (int i = first; i <= last; ++i) {
+    const RECT box = BoxRect(i);
+    ::FrameRect(mem.get(), &box, frame.get());
+    const std::wstring text = FitLabel(mem.get(), items_[static_cast<std::size_t>(i)].path);
+    RECT label = LabelRect(i);
+    ::DrawTextW(mem.get(), text.c_str(), static_cast<int>(text.size()), &label,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    if (i == selected_) {
+      RECT r = ThumbRect(i);
+      for (int k = 0; k < SelectionThickness; ++k) {
+        ::InflateRect(&r, 1, 1);
+        ::FrameRect(mem.get(), &r, selection.get());
+      }
+    }
+  }
+  ::BitBlt(dc, 0, 0, w, h, mem.get(), 0, 0, SRCCOPY);
+}
+
+// ---- mouse ------------------------------------------------------------------------------
+
+int ThumbStrip::AutoScrollDirection(POINT p) const {
+  if (!AutoScroll) return 0;
+  RECT client{};
+  ::GetClientRect(Hwnd(), &client);
+  if (!::PtInRect(&client, p)) return 0;
+  if (p.y < AutoScrollMargin && scrollPos_ > 0) return -1;
+  if (p.y >= client.bottom - AutoScrollMargin && scrollPos_ < MaxScrollPos()) return 1;
+  return 0;
+}
+
+void ThumbStrip::AutoScrollTick() {
+  POINT screen{};
+  ::GetCursorPos(&screen);
+  POINT p = screen;
+  ::ScreenToClient(Hwnd(), &p);
+  // Another window over the strip takes the mouse away from it.
+  const int dir = ::WindowFromPoint(screen) == Hwnd() ? AutoScrollDirection(p) : 0;
+  if (dir == 0) {
+    ::KillTimer(Hwnd(), kAutoScrollTimer);
+    return;
+  }
+  ScrollBy(dir * AutoScrollStep);
+}
+
+LRESULT ThumbStrip::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(Hwnd(), &ps);
+      if (locks_ == 0) {
+        Paint(dc);
+      } else if (backBuffer_) {
+        // Suspended: the last picture stays rather than garbage.
+        UniqueMemoryDC mem(::CreateCompatibleDC(dc));
+        SelectObjectScope useBuffer(mem.get(), backBuffer_.get());
+        ::BitBlt(dc, 0, 0, backW_, backH_, mem.get(), 0, 0, SRCCOPY);
+      }
+      ::EndPaint(Hwnd(), &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_SIZE:
+      ClampScroll();
+      UpdateScrollBar();
+      Invalidate();
+      return 0;
+    case WM_VSCROLL:
+      OnVScroll(LOWORD(wp));
+      return 0;
+    case WM_MOUSEWHEEL: {
+      wheelRest_ += GET_WHEEL_DELTA_WPARAM(wp);
+      const int notches = wheelRest_ / WHEEL_DELTA;
+      wheelRest_ -= notches * WHEEL_DELTA;
+      if (notches == 0) return 0;
+      UINT lines = 3;
+      ::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+      const int step = lines == WHEEL_PAGESCROLL ? std::max(kLinePixels, ViewSize() - kLinePixels)
+                                                 : static_cast<int>(std::min<UINT>(lines, 100)) * kLinePixels;
+      ScrollBy(-notches * step);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wp == kAutoScrollTimer) AutoScrollTick();
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      ::SetFocus(Hwnd());
+      const int i = IndexAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      // A click beside the thumbnails keeps the selection.
+      if (i < 0) return 0;
+      if (i != selected_) {
+        selected_ = i;
+        Invalidate();
+      }
+      if (msg == WM_LBUTTONDOWN) {
+        if (OnImageSelect) OnImageSelect(i);
+      } else if (OnDblClick) {
+        OnDblClick(i);
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      if (!mouseInside_) {
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, Hwnd(), 0};
+        ::TrackMouseEvent(&t);
+        mouseInside_ = true;
+      }
+      if (AutoScrollDirection(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}) != 0)
+        ::SetTimer(Hwnd(), kAutoScrollTimer, static_cast<UINT>(std::max(1, AutoScrollIntervalMs)), nullptr);
+      if (OnMouseMove) OnMouseMove();
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+      mouseInside_ = false;
+      ::KillTimer(Hwnd(), kAutoScrollTimer);
+      return 0;
+    default:
+      break;
+  }
+  return Window::HandleMessage(msg, wp, lp);
+}
+
+}  // namespace vexa::win
