@@ -332,6 +332,30 @@ TEST(ToolsImgViews, PointOnImageAndZoomFilterChoice) {
   EXPECT_EQ(v.Filter(), ZoomFilter::Nearest);
 }
 
+// A PNG of what the screen shows of a window.
+void SaveShot(HWND hwnd, const std::wstring& file) {
+  RECT r;
+  ::GetWindowRect(hwnd, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  img::Image shot(w, h);
+  HDC screen = ::GetDC(nullptr);
+  HDC mem = ::CreateCompatibleDC(screen);
+  HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = ::SelectObject(mem, bmp);
+  ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  ::SelectObject(mem, old);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  ::GetDIBits(mem, bmp, 0, static_cast<UINT>(h), shot.Bits(), &bi, DIB_RGB_COLORS);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+  ::ReleaseDC(nullptr, screen);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) shot.Row(y)[4 * x + 3] = 255;
+  const img::Bytes png = img::WriteImageData(shot, img::FileParams(), img::ftPNG);
+  test::WriteBytes(file, std::string(png.begin(), png.end()));
+}
+
 // Not a check: leaves screenshots of a 4K picture at several zooms for a
 // person to look at. Run with --gtest_also_run_disabled_tests and
 // VEXA_SHOTS=<folder>.
@@ -364,26 +388,7 @@ TEST(ImageView, DISABLED_Screenshots) {
                     v.PictureToView(100, 100).y - v.PictureRect().top - 20);
     test::WaitUntil([] { return false; }, 400);
     ::RedrawWindow(v.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
-    RECT r;
-    ::GetWindowRect(v.Hwnd(), &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    img::Image shot(w, h);
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = ::SelectObject(mem, bmp);
-    ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    ::SelectObject(mem, old);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    ::GetDIBits(mem, bmp, 0, static_cast<UINT>(h), shot.Bits(), &bi, DIB_RGB_COLORS);
-    ::DeleteObject(bmp);
-    ::DeleteDC(mem);
-    ::ReleaseDC(nullptr, screen);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) shot.Row(y)[4 * x + 3] = 255;
-    const img::Bytes png = img::WriteImageData(shot, img::FileParams(), img::ftPNG);
-    test::WriteBytes(std::wstring(folder) + L"\\view_" + s.name + L".png", std::string(png.begin(), png.end()));
+    SaveShot(v.Hwnd(), std::wstring(folder) + L"\\view_" + s.name + L".png");
   }
 }
 
@@ -471,4 +476,30 @@ TEST(ToolsImgViews, SavingAViewRefreshesItsThumbnail) {
   std::wstring other = dir / L"other.png";
   SaveViewToFile(v, other, false, 4, 7, &f.strip());
   EXPECT_TRUE(test::Exists(other));
+}
+
+// Not a check: ten 4K captures in the strip beside the viewer, for a person
+// to look at (see DISABLED_Screenshots).
+TEST(ToolsImgViews, DISABLED_StripScreenshot) {
+  wchar_t folder[MAX_PATH] = L"";
+  if (!::GetEnvironmentVariableW(L"VEXA_SHOTS", folder, MAX_PATH)) GTEST_SKIP();
+  StripForm f;
+  test::ScratchFolder dir;
+  std::vector<std::wstring> files;
+  for (int i = 0; i < 10; ++i) {
+    img::Image im(3840, 2160);
+    for (int y = 0; y < 2160; ++y)
+      for (int x = 0; x < 3840; ++x)
+        im.SetPixel(x, y, (x / 300 + y / 300 + i) % 3 ? img::Argb(255, 25 * i, x * 255 / 3840, 180)
+                                                        : img::Argb(255, 240, 240, 240));
+    files.push_back(dir / (L"Capture_0000" + std::to_wstring(i) + L".Jpg"));
+    const img::Bytes jpg = img::WriteImageData(im, img::FileParams(), img::ftJPEG);
+    test::WriteBytes(files.back(), std::string(jpg.begin(), jpg.end()));
+  }
+  ASSERT_EQ(f.strip().Fill(files), 10);
+  f.strip().SetSelected(2);
+  ShowSelectedThumbnail(f.strip());
+  LoadImageToView(f.view(), files[2], true);
+  test::WaitUntil([] { return false; }, 500);
+  SaveShot(f.Hwnd(), std::wstring(folder) + L"\\strip_view.png");
 }
