@@ -1,29 +1,44 @@
 #include "toolkit/ResStrings.h"
 
-#include <array>
+#include <map>
 
 namespace vexa {
 
 namespace {
-constexpr std::array<const wchar_t*, IDS_RES_STRING_COUNT> kBuiltIn = {
-    L" - Copie",
-    L" - Copie (\u00A70)",
-    L"Inconnu",
+struct BuiltIn {
+  int id;
+  const wchar_t* text;
 };
-std::array<std::wstring, IDS_RES_STRING_COUNT>& Overrides() {
-  static std::array<std::wstring, IDS_RES_STRING_COUNT> table;
+// One section per area, numbers unique across sections.
+constexpr BuiltIn kBuiltIn[] = {
+    // Folders and file names.
+    {IDS_COPY_SUFFIX, L" - Copie"},
+    {IDS_COPY_SUFFIX_NUMBERED, L" - Copie (\u00A70)"},
+    {IDS_UNKNOWN_COMPUTER, L"Inconnu"},
+    // Message dialog.
+    // Folder dialogs.
+    // Captures.
+};
+
+std::map<int, std::wstring>& Overrides() {
+  static std::map<int, std::wstring> table;
   return table;
 }
 }  // namespace
 
-std::wstring LoadResString(ResStringId id) {
-  if (id < 0 || id >= IDS_RES_STRING_COUNT) return std::wstring();
-  const std::wstring& o = Overrides()[static_cast<size_t>(id)];
-  return o.empty() ? std::wstring(kBuiltIn[static_cast<size_t>(id)]) : o;
+std::wstring LoadResString(int id) {
+  auto o = Overrides().find(id);
+  if (o != Overrides().end()) return o->second;
+  for (const BuiltIn& b : kBuiltIn)
+    if (b.id == id) return b.text;
+  return std::wstring();
 }
 
-void SetResString(ResStringId id, const std::wstring& text) {
-  if (id >= 0 && id < IDS_RES_STRING_COUNT) Overrides()[static_cast<size_t>(id)] = text;
+void SetResString(int id, const std::wstring& text) {
+  if (text.empty())
+    Overrides().erase(id);
+  else
+    Overrides()[id] = text;
 }
 
 }  // namespace vexa
