@@ -1,6 +1,18 @@
 #include "app/MainCap_Frm.h"
 
+#include <climits>
+#include <iterator>
+
+#include "core/CaptureNames.h"
+#include "core/PathLogic.h"
 #include "core/TextTools.h"
+#include "toolkit/Dlg_Frm.h"
+#include "toolkit/FileOps.h"
+#include "toolkit/ImgStores.h"
+#include "toolkit/ResStrings.h"
+#include "toolkit/TextFiles.h"
+#include "win/Clipboard.h"
+#include "win/Sounds.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/ToolsImg.h"
 #include "toolkit/WinTools.h"
@@ -20,13 +32,27 @@ namespace {
 // a standard frame; anchors adapt it to the real frame.
 constexpr int kDesignClientW = 683, kDesignClientH = 511;
 
+// The capture formats of the format list, in its order.
+const wchar_t* const kCaptureFormats[] = {L"Jpg", L"Bmp", L"Png", L"Gif"};
+// Thumbnails shown at start-up: the newest captures.
+constexpr std::size_t kHistoryShown = 10;
+
 const win::ControlDesign kDesign[] = {
     {Kind::PageControl, L"Pgc_1", nullptr, 0, 0, 683, 491, L"", L"", akAll, win::kfTabsBottom},
     {Kind::TabSheet, L"Tab_Cap", L"Pgc_1", 0, 0, 675, 455, L" Captures "},
     {Kind::ThumbStrip, L"Tmb_I", L"Tab_Cap", 0, 26, 186, 403, L"", L"", akLeft | akTop | akBottom},
     {Kind::ImageView, L"Img_I", L"Tab_Cap", 188, 26, 487, 403, L"",
      L"Zoom actif sur la molette de la souris. Recadrage possible en s\u00E9lectionnant une zone de l'image", akAll},
+    {Kind::Label, L"Lab_NomImg", L"Tab_Cap", 200, 5, 470, 16, L"", L"", akTop | akRight, win::kfRightAlign},
+    {Kind::Label, L"Lab_size", L"Tab_Cap", 300, 434, 370, 16, L"", L"", akBottom | akRight, win::kfRightAlign},
     {Kind::TabSheet, L"Tab_Conf", L"Pgc_1", 0, 0, 675, 455, L" Configuration "},
+    {Kind::Label, L"Lab_Ext", L"Tab_Conf", 352, 96, 200, 16, L"Format des images captur\u00E9es"},
+    {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 560, 92, 100, 120},
+    {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 352, 124, 300, 20, L"Copie automatique dans le presse papier"},
+    {Kind::Label, L"Lab_Nom", L"Tab_Conf", 352, 184, 300, 16, L"Pr\u00E9fixe du nom des captures"},
+    {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 352, 202, 308, 22, L"",
+     L"Chaque fichier de capture sera nomm\u00E9 \u00E0 l'aide de ce pr\u00E9fixe suivi d'un num\u00E9ro "
+     L"d'indice g\u00E9r\u00E9 par l'outil..."},
     {Kind::Button, L"Nbt_Mini", nullptr, 478, 465, 95, 24, L"R\u00E9duire",
      L"R\u00E9duire le programme de capture ( ESC )", akRight | akBottom},
     {Kind::Button, L"Nbt_Kit", nullptr, 580, 465, 95, 24, L"Quitter", L"Fermer le programme de capture",
@@ -62,6 +88,8 @@ bool TFrm_MainCap::Create() {
   (*this)[L"Nbt_Mini"].BringToFront();
   (*this)[L"Nbt_Mini"].OnClick = [this] { Nbt_MiniClick(); };
   (*this)[L"Nbt_Kit"].OnClick = [this] { Nbt_KitClick(); };
+  Tmb_I().OnImageSelect = [this](int index) { Tmb_IImageSelect(index); };
+  KeyPreview = true;
   FormCreate();
   return true;
 }
@@ -80,13 +108,125 @@ void TFrm_MainCap::FormCreate() {
   DoubleBufferTree((*this)[L"Pgc_1"].Hwnd());
   InTray = false;
   History.clear();
+  (*this)[L"Lab_size"].SetText(L"");
+  (*this)[L"Lab_NomImg"].SetText(L"");
+  LoadCaptureSettings();
   PrepareViews();
   DestFolder = AddSlash(ReadSettingFolder(L"CAPTURE", L"DEST", DefaultDestFolder));
+  LoadHistory();
   win::Control& pages = (*this)[L"Pgc_1"];
   pages.SetActivePage(&(*this)[L"Tab_Conf"]);
-  pages.SetPageVisible(&(*this)[L"Tab_Cap"], !History.empty());
-  if (!History.empty()) pages.SetActivePage(&(*this)[L"Tab_Cap"]);
+  const bool any = Tmb_I().Count() > 0;
+  pages.SetPageVisible(&(*this)[L"Tab_Cap"], any);
+  if (any) {
+    pages.SetActivePage(&(*this)[L"Tab_Cap"]);
+    Tmb_I().SetSelected(0);
+    ShowSelectedThumbnail(Tmb_I());
+    ShowCapture(Tmb_I().PathOf(0));
+  }
   Tmr_Init.SetEnabled(true);
+}
+
+void TFrm_MainCap::LoadCaptureSettings() {
+  win::Control& ext = (*this)[L"Chp_Ext"];
+  ext.SetItems(std::vector<std::wstring>(std::begin(kCaptureFormats), std::end(kCaptureFormats)));
+  const int format = ReadSettingInt(L"CAPTURE", L"FORMAT", 0);
+  ext.SetItemIndex(format >= 0 && format < static_cast<int>(std::size(kCaptureFormats)) ? format : 0);
+  (*this)[L"Chp_Clip"].SetChecked(ReadSettingBool(L"CAPTURE", L"TOCLIP", false));
+  (*this)[L"Chp_Nom"].SetText(ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX)));
+  const int extCase = ReadSettingInt(L"GENERAL", L"EXTCASSE", 0);
+  ExtCaseMode = extCase >= 0 && extCase <= 2 ? extCase : 0;
+  (*this)[L"Chp_Nom"].OnExit = [this] { Chp_NomExit(); };
+}
+
+std::wstring TFrm_MainCap::HistoryFile() const { return DataFolder + L"HistoCap.txt"; }
+
+void TFrm_MainCap::LoadHistory() {
+  std::wstring joined;
+  LoadFileList(History, HistoryFile(), true, true, false, joined);
+  if (History.size() > kHistoryShown) History.resize(kHistoryShown);
+  Tmb_I().Fill(History);
+}
+
+void TFrm_MainCap::ShowImageSize() {
+  const img::Image& bmp = Img_I().Bitmap();
+  (*this)[L"Lab_size"].SetText(LoadResString(IDS_IMAGE_SIZE) + L" : " + std::to_wstring(bmp.Width()) + L" x " +
+                               std::to_wstring(bmp.Height()));
+}
+
+void TFrm_MainCap::ShowCapture(const std::wstring& path) {
+  win::ImageView& view = Img_I();
+  view.LockPaint();
+  ResetImageView(view);
+  LoadImageToView(view, path, true);
+  (*this)[L"Lab_NomImg"].SetText(path);
+  // At start-up the window is not laid out for good yet: leave some room.
+  if (!Ready) view.SetZoom(view.Zoom() - 3);
+  ChooseZoomFilter(view, 100, win::ZoomFilter::Lanczos3, win::ZoomFilter::Nearest);
+  view.UnlockPaint();
+  ShowImageSize();
+}
+
+void TFrm_MainCap::Tmb_IImageSelect(int index) {
+  win::ThumbStrip& strip = Tmb_I();
+  if (index >= 0 && index < strip.Count() && !SameTextI(strip.PathOf(index), (*this)[L"Lab_NomImg"].Text()))
+    ShowCapture(strip.PathOf(index));
+}
+
+bool TFrm_MainCap::SaveCapture(bool keepFormat) {
+  long long index = static_cast<long long>(ReadSettingInt(L"CAPTURE", L"INDICE", 0)) + 1;
+  const std::wstring prefix = ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX));
+  const int format = (*this)[L"Chp_Ext"].ItemIndex();
+  const std::wstring ext =
+      keepFormat && format >= 0 && format < static_cast<int>(std::size(kCaptureFormats))
+          ? std::wstring(L".") + kCaptureFormats[format]
+          : L".png";
+  std::wstring path;
+  try {
+    path = ApplyExtCase(DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, FileExists));
+    SaveViewToFile(Img_I(), path, false, 4);
+  } catch (const std::exception&) {
+    // Nothing was written: the index, the history and the strip stay as they were.
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(DestFolder)));
+    return false;
+  }
+  WriteSettingInt(L"CAPTURE", L"INDICE", static_cast<int>(std::min<long long>(index, INT_MAX)));
+  (*this)[L"Lab_NomImg"].SetText(path);
+  History.insert(History.begin(), path);
+  win::ThumbStrip& strip = Tmb_I();
+  strip.LockUpdate();
+  strip.Fill(History);
+  if (strip.Count() > 0) strip.SetSelected(0);
+  strip.UnlockUpdate();
+  ShowSelectedThumbnail(strip);
+  ShowImageSize();
+  WriteTextLines(HistoryFile(), History);
+  if ((*this)[L"Chp_Clip"].Checked()) win::CopyImageToClipboard(Hwnd(), Img_I().Bitmap());
+  WriteSettingFolder(L"CAPTURE", L"DEST", DestFolder, false);
+  win::PlayToolSound(0);
+  return true;
+}
+
+void TFrm_MainCap::Chp_NomExit() {
+  if (!CommandGuard()) return;
+  win::Control& field = (*this)[L"Chp_Nom"];
+  const std::wstring old = ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX));
+  const std::wstring cleaned = ValidFileName(field.Text());
+  if (cleaned.empty()) {
+    field.SetText(old);
+    return;
+  }
+  if (!SameTextI(cleaned, old)) WriteSettingInt(L"CAPTURE", L"INDICE", 0);
+  // The cleaned name: characters pasted in that no file name may hold never reach a capture.
+  if (cleaned != field.Text()) field.SetText(cleaned);
+  WriteSettingStr(L"CAPTURE", L"PREFIX", cleaned);
+}
+
+bool TFrm_MainCap::PreviewKey(const MSG& msg) {
+  if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_Nom"].Hwnd() && CommandGuard() &&
+      NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0')
+    return true;
+  return Form::PreviewKey(msg);
 }
 
 win::ImageView& TFrm_MainCap::Img_I() const { return (*this)[L"Img_I"].As<win::ImageView>(); }

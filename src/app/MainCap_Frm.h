@@ -35,6 +35,18 @@ class TFrm_MainCap : public win::Form {
   // Restores the window and brings it to the front (asked by a second start).
   void BringForward();
 
+  // Writes the picture of Img_I as the next numbered capture in DestFolder
+  // (keepFormat false: as PNG) and puts it at the head of the history and
+  // the strip. False, with a notice and nothing changed, when it cannot be
+  // written.
+  bool SaveCapture(bool keepFormat);
+  // Shows a capture file in the viewer.
+  void ShowCapture(const std::wstring& path);
+  // The prefix check, when the prefix field loses the focus.
+  void Chp_NomExit();
+  // Refuses characters no file name may hold in the prefix field.
+  bool PreviewKey(const MSG& msg) override;
+
   // The captures viewer and thumbnail strip of the captures page.
   win::ImageView& Img_I() const;
   win::ThumbStrip& Tmb_I() const;
@@ -46,6 +58,11 @@ class TFrm_MainCap : public win::Form {
  private:
   void FormCreate();
   void PrepareViews();
+  void LoadCaptureSettings();
+  void LoadHistory();
+  std::wstring HistoryFile() const;
+  void ShowImageSize();
+  void Tmb_IImageSelect(int index);
   void Tmr_InitTimer();
   void Tmr_StartHintTimer();
   void Nbt_MiniClick();

@@ -16,8 +16,34 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_COPY_SUFFIX_NUMBERED, L" - Copie (\u00A70)"},
     {IDS_UNKNOWN_COMPUTER, L"Inconnu"},
     // Message dialog.
+    {IDS_DLG_WAIT, L"Merci de votre patience..."},
+    {IDS_DLG_MOVE, L"D\u00E9placer"},
+    {IDS_DLG_COPY, L"Copier"},
+    {IDS_DLG_COPY_OR_MOVE, L"Copier ou d\u00E9placer vers..."},
+    {IDS_DLG_YES, L"Oui"},
+    {IDS_DLG_NO, L"Non"},
+    {IDS_DLG_OK, L"Ok"},
+    {IDS_DLG_CONFIRM, L"Confirmation..."},
+    {IDS_DLG_ANY_KEY, L"Une touche pour continuer..."},
+    {IDS_DLG_CHOOSE, L"Validez l'option souhait\u00E9e..."},
+    {IDS_DLG_ABANDON, L"Abandonner"},
     // Folder dialogs.
+    {IDS_SELDIR_CAPTION, L"S\u00E9lectionner un dossier..."},
+    {IDS_FOLDER_NAME_INVALID, L"Nom de fichier ou de dossier non valide..."},
+    {IDS_FOLDER_EXISTS, L"\u00A70\nCe dossier existe d\u00E9j\u00E0..."},
+    {IDS_FOLDER_HISTORY_EMPTY, L"D\u00E9sol\u00E9...\nL'historique des dossiers est vide"},
+    {IDS_FOLDER_NOT_CREATED, L"\u00A70\nImpossible de cr\u00E9er ce dossier..."},
+    {IDS_FOLDER_DESKTOP, L"Bureau"},
+    {IDS_FOLDER_COMPUTER, L"Ordinateur"},
+    {IDS_DRIVE_LOCAL, L"Disque local"},
+    {IDS_DRIVE_REMOVABLE, L"Disque amovible"},
+    {IDS_DRIVE_CDROM, L"Lecteur CD"},
+    {IDS_DRIVE_NETWORK, L"Lecteur r\u00E9seau"},
+    {IDS_DRIVE_RAMDISK, L"Disque virtuel"},
     // Captures.
+    {IDS_CAPTURE_PREFIX, L"CAPTURE"},
+    {IDS_IMAGE_SIZE, L"Taille de l'image"},
+    {IDS_CAPTURE_NOT_SAVED, L"La capture n'a pas pu \u00EAtre enregistr\u00E9e dans le dossier :\n\u00A70"},
 };
 
 std::map<int, std::wstring>& Overrides() {

@@ -10,6 +10,35 @@ enum ResStringId : int {
   IDS_COPY_SUFFIX = 1,           // " - Copie"
   IDS_COPY_SUFFIX_NUMBERED = 2,  // " - Copie (§0)"
   IDS_UNKNOWN_COMPUTER = 3,      // "Inconnu"
+  // Message dialog
+  IDS_DLG_WAIT = 65120,          // "Merci de votre patience..."
+  IDS_DLG_MOVE = 65136,          // "Déplacer"
+  IDS_DLG_COPY = 65137,          // "Copier"
+  IDS_DLG_COPY_OR_MOVE = 65138,  // "Copier ou déplacer vers..."
+  IDS_DLG_YES = 65140,           // "Oui"
+  IDS_DLG_NO = 65141,            // "Non"
+  IDS_DLG_OK = 65142,            // "Ok"
+  IDS_DLG_CONFIRM = 65143,       // "Confirmation..."
+  IDS_DLG_ANY_KEY = 65151,       // "Une touche pour continuer..."
+  IDS_DLG_CHOOSE = 65158,        // "Validez l'option souhaitée..."
+  IDS_DLG_ABANDON = 65167,       // "Abandonner"
+  // Captures
+  IDS_CAPTURE_PREFIX = 10,     // "CAPTURE"
+  IDS_IMAGE_SIZE = 11,         // "Taille de l'image"
+  IDS_CAPTURE_NOT_SAVED = 12,  // the capture could not be written in folder §0
+  // Folder dialogs
+  IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."
+  IDS_FOLDER_NAME_INVALID = 21,     // "Nom de fichier ou de dossier non valide..."
+  IDS_FOLDER_EXISTS = 22,           // "§0\nCe dossier existe déjà..."
+  IDS_FOLDER_HISTORY_EMPTY = 23,    // "Désolé...\nL'historique des dossiers est vide"
+  IDS_FOLDER_NOT_CREATED = 24,      // "§0\nImpossible de créer ce dossier..."
+  IDS_FOLDER_DESKTOP = 25,          // "Bureau", when the shell names none
+  IDS_FOLDER_COMPUTER = 26,         // "Ordinateur", when the shell names none
+  IDS_DRIVE_LOCAL = 27,             // "Disque local"
+  IDS_DRIVE_REMOVABLE = 28,         // "Disque amovible"
+  IDS_DRIVE_CDROM = 29,             // "Lecteur CD"
+  IDS_DRIVE_NETWORK = 30,           // "Lecteur réseau"
+  IDS_DRIVE_RAMDISK = 31,           // "Disque virtuel"
 };
 
 // The text, or an empty one for an unknown number.

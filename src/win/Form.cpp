@@ -527,20 +527,21 @@ Control* Form::CreateControl(const ControlDesign& d) {
       break;
     case Kind::Label:
       style |= SS_NOTIFY | ((d.flags & kfRightAlign) ? SS_RIGHT
+                            : (d.flags & kfCentre)    ? SS_CENTER
                             : (d.flags & kfWordWrap)  ? SS_LEFT
                                                       : SS_LEFTNOWORDWRAP);
       break;
     case Kind::Edit:
       cls = L"EDIT";
-      ex = WS_EX_CLIENTEDGE;
+      ex = (d.flags & kfNoBorder) ? 0 : WS_EX_CLIENTEDGE;
       style |= tab | ES_AUTOHSCROLL | ((d.flags & kfReadOnly) ? ES_READONLY : 0) |
-               ((d.flags & kfRightAlign) ? ES_RIGHT : 0);
+               ((d.flags & kfRightAlign) ? ES_RIGHT : 0) | ((d.flags & kfCentre) ? ES_CENTER : 0);
       break;
     case Kind::Memo:
       cls = L"EDIT";
-      ex = WS_EX_CLIENTEDGE;
-      style |= tab | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN |
-               ((d.flags & kfReadOnly) ? ES_READONLY : 0);
+      ex = (d.flags & kfNoBorder) ? 0 : WS_EX_CLIENTEDGE;
+      style |= tab | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ((d.flags & kfNoBorder) ? 0 : WS_VSCROLL) |
+               ((d.flags & kfReadOnly) ? ES_READONLY : 0) | ((d.flags & kfCentre) ? ES_CENTER : 0);
       break;
     case Kind::CheckBox:
       cls = L"BUTTON";

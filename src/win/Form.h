@@ -63,6 +63,8 @@ enum : unsigned {
   kfWordWrap = 128,   // Label, Memo
   kfDefault = 256,    // Button: default push button
   kfNoTab = 512,      // not a tab stop
+  kfCentre = 1024,    // Label, Edit, Memo: centred text
+  kfNoBorder = 2048,  // Edit, Memo: no frame (and a memo without scroll bar)
 };
 
 struct ControlDesign {

@@ -1,0 +1,787 @@
+#include "toolkit/Dlg_Frm.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/ColorTools.h"
+#include "core/TextTools.h"
+#include "toolkit/ResStrings.h"
+#include "toolkit/WinTools.h"
+
+namespace vexa {
+
+TFrm_Dlg* ActiveDlg = nullptr;
+win::Form* DlgOwner = nullptr;
+
+using win::akBottom;
+using win::akLeft;
+using win::akRight;
+using win::akTop;
+using win::akTopLeft;
+using win::Kind;
+
+namespace {
+
+// Drawn for the smallest dialog: one line of a Oui/Non question.
+constexpr int kDesignW = 390, kDesignH = 80;
+constexpr int kMinW = 390, kMinH = 70, kMaxW = 650;
+constexpr int kLineH = 15;         // one message line
+constexpr int kStripH = 32;        // the continue strip and the button row
+constexpr int kProgressPanH = 30;  // Pan_GGE
+constexpr int kMargin = 4;
+
+constexpr ColorRef kWhite = 0xFFFFFF;
+constexpr ColorRef kMessageColor = 0x6F0000;  // dark blue
+constexpr ColorRef kButtonTextColor = 0x400040;
+constexpr ColorRef kRed = 0x0000FF;
+constexpr ColorRef kContinueColor = 0x0000D5;
+
+constexpr UINT kMsgShown = WM_APP + 0x51;
+
+const win::ControlDesign kDesign[] = {
+    {Kind::Panel, L"Pan_Fd", nullptr, 0, 0, 390, 80, L"", L"", win::akAll},
+    // Out of sight: it holds the focus when no button of the row shows.
+    {Kind::Button, L"Nbt_Bidon", L"Pan_Fd", 0, -500, 115, 24, L"", L"", akTopLeft, win::kfNoTab},
+    {Kind::Button, L"Nbt_3", L"Pan_Fd", -86, 52, 115, 24, L"", L"", akRight | akBottom},
+    {Kind::Button, L"Nbt_2", L"Pan_Fd", 33, 52, 115, 24, L"", L"", akRight | akBottom},
+    {Kind::Button, L"Nbt_1", L"Pan_Fd", 152, 52, 115, 24, L"", L"", akRight | akBottom},
+    {Kind::Button, L"Nbt_0", L"Pan_Fd", 271, 52, 115, 24, L"", L"", akRight | akBottom},
+    {Kind::Panel, L"Pan_Text", L"Pan_Fd", 0, 0, 390, 48},
+    {Kind::Memo, L"Chp_Text", L"Pan_Text", 8, 16, 374, 30, L"", L"", akTopLeft,
+     win::kfReadOnly | win::kfNoBorder | win::kfCentre | win::kfNoTab},
+    {Kind::Label, L"Lab_Mess", L"Pan_Fd", 0, 0, 10, 15, L"", L"", akTopLeft, win::kfHidden},
+    {Kind::Panel, L"Pan_NePlus", L"Pan_Fd", 0, 24, 390, 24, L"", L"", akTopLeft, win::kfHidden},
+    {Kind::CheckBox, L"Chp_NePlus", L"Pan_NePlus", 8, 2, 300, 20, L"  Ne plus poser cette question"},
+    {Kind::Panel, L"Pan_GGE", L"Pan_Fd", 0, 50, 390, kProgressPanH, L"", L"", akTopLeft, win::kfHidden},
+    {Kind::ProgressBar, L"gge_1", L"Pan_GGE", 8, 7, 374, 16, L"", L"", akLeft | akTop | akRight},
+    {Kind::Label, L"Lab_Continue", L"Pan_Fd", 0, 48, 390, kStripH, L"Clic ou pressez une touche pour continuer...",
+     L"", akLeft | akRight | akBottom, win::kfHidden | win::kfCentre},
+};
+
+const wchar_t* const kButtonNames[4] = {L"Nbt_0", L"Nbt_1", L"Nbt_2", L"Nbt_3"};
+
+// The dialog a wait message leaves up between its two routines.
+std::unique_ptr<TFrm_Dlg>& WaitDlg() {
+  static std::unique_ptr<TFrm_Dlg> dlg;
+  return dlg;
+}
+
+HWND OwnerWindowFor(win::Form& owner) { return owner.Hwnd() ? owner.Hwnd() : AppMainWindow(); }
+
+// Where a window is, or where it comes back to when minimised.
+bool WindowPlace(HWND hwnd, RECT& r) {
+  if (!hwnd || !::IsWindow(hwnd)) return false;
+  if (::IsIconic(hwnd)) {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    if (!::GetWindowPlacement(hwnd, &wp)) return false;
+    r = wp.rcNormalPosition;
+    return true;
+  }
+  return ::GetWindowRect(hwnd, &r) != 0;
+}
+
+RECT DesktopRect() {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
+  return mi.rcMonitor;
+}
+
+POINT CentredOn(const RECT& area, int w, int h) {
+  return {area.left + ((area.right - area.left) - w) / 2, area.top + ((area.bottom - area.top) - h) / 2};
+}
+
+POINT CentredOnMainWindow(int w, int h) {
+  RECT r;
+  if (!WindowPlace(AppMainWindow(), r)) r = DesktopRect();
+  return CentredOn(r, w, h);
+}
+
+// Brings a window forward without showing a hidden one; failures do not matter.
+void BringForward(HWND hwnd) {
+  if (!hwnd || !::IsWindow(hwnd) || !::IsWindowVisible(hwnd) || ::IsIconic(hwnd) || !::IsWindowEnabled(hwnd))
+    return;
+  ::SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+HCURSOR WaitCursor() { return ::LoadCursorW(nullptr, IDC_WAIT); }
+
+// While a wait message is up its disabled owner shows the hourglass too.
+LRESULT CALLBACK OwnerCursorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept {
+  if (msg == WM_SETCURSOR) {
+    ::SetCursor(WaitCursor());
+    return TRUE;
+  }
+  return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+constexpr UINT_PTR kOwnerCursorId = 0x564C4731;
+
+}  // namespace
+
+// The routines' access to the dialog's inner state.
+struct DlgRoutines {
+  static LRESULT CALLBACK MemoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
+    auto* dlg = reinterpret_cast<TFrm_Dlg*>(ref);
+    if (msg == WM_LBUTTONDOWN && dlg->Kind == dkNotice) {
+      win::Firewall(0, [&] {
+        dlg->NoticeClick();
+        return 0;
+      });
+      return 0;
+    }
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
+  }
+
+  // The strip draws its top border line over the static's own painting.
+  static LRESULT CALLBACK StripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
+    const LRESULT r = ::DefSubclassProc(hwnd, msg, wp, lp);
+    if (msg == WM_PAINT) {
+      auto* dlg = reinterpret_cast<TFrm_Dlg*>(ref);
+      RECT rc;
+      ::GetClientRect(hwnd, &rc);
+      if (HDC dc = ::GetDC(hwnd)) {
+        rc.bottom = rc.top + 1;
+        win::UniqueBrush line(::CreateSolidBrush(dlg->stripLineColor_));
+        ::FillRect(dc, &rc, line.get());
+        ::ReleaseDC(hwnd, dc);
+      }
+    }
+    return r;
+  }
+
+  // Frees the wait message, its owner enabled first so that it takes the activation back.
+  static void FreeWait() {
+    std::unique_ptr<TFrm_Dlg>& wait = WaitDlg();
+    if (!wait) return;
+    wait->RestoreOwner();
+    if (ActiveDlg == wait.get()) ActiveDlg = nullptr;
+    wait.reset();
+  }
+
+  // Ends a dialog that its own routine frees: the loop of a modal one stops.
+  static void EndModal(TFrm_Dlg& dlg) {
+    if (dlg.InModalLoop() && dlg.ModalResultValue() == win::mrNone) dlg.SetModalResult(win::mrCancel);
+    if (dlg.Hwnd()) dlg.Hide();
+  }
+
+  static void Align(TFrm_Dlg& dlg) { dlg.AlignPanels(); }
+  static void DisableOwner(TFrm_Dlg& dlg) { dlg.DisableOwner(); }
+  static void RestoreOwner(TFrm_Dlg& dlg) { dlg.RestoreOwner(); }
+
+  static void Open(win::Form& owner) {
+    DiscardDialog(owner);
+    DlgOwner = &owner;
+  }
+
+  template <typename Setup>
+  static int RunModal(win::Form& owner, TDlgKind kind, const std::wstring& text, const std::wstring& title, int focus,
+                      int delay, int top, int left, bool noBorderIcons, Setup&& setup) {
+    Open(owner);
+    std::unique_ptr<TFrm_Dlg> dlg;
+    int result = win::mrCancel;
+    try {
+      dlg = std::make_unique<TFrm_Dlg>(owner);
+      ActiveDlg = dlg.get();
+      (*dlg)[L"Pan_NePlus"].SetVisible(false);
+      if (noBorderIcons) dlg->RemoveBorderIcons();
+      dlg->Prepare(kind, text, title, focus, delay, top, left, false);
+      setup(*dlg);
+      result = win::ShowModal(*dlg);
+    } catch (...) {
+      result = win::mrCancel;
+    }
+    if (dlg && dlg->Hwnd()) dlg->Hide();
+    if (ActiveDlg == dlg.get()) ActiveDlg = nullptr;
+    win::ProcessPendingMessages();
+    BringForward(owner.Hwnd());
+    // A wait message opened meanwhile keeps its owner disabled.
+    if (const auto& wait = WaitDlg(); wait && wait->ownerDisabled_) ::EnableWindow(wait->ownerHwnd_, FALSE);
+    return result;
+  }
+};
+
+// ---------------------------------------------------------------- TFrm_Dlg
+
+TFrm_Dlg::TFrm_Dlg(win::Form& owner) : Tmr_Delai(*this, 0), Timer1(*this, 200) {
+  Tmr_Delai.OnTimer = [this] {
+    Tmr_Delai.SetEnabled(false);
+    RequestClose(win::mrCancel);
+  };
+  Timer1.OnTimer = [this] { DiscardSelf(); };
+
+  ownerHwnd_ = OwnerWindowFor(owner);
+  SetDesignClientSize(kDesignW, kDesignH);
+  if (!CreateForm(L"", kDesignW, kDesignH, ownerHwnd_, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                  WS_EX_DLGMODALFRAME))
+    throw std::runtime_error("message dialog could not be created");
+  SetFormFont(L"Arial", 12);
+  KeyPreview = true;
+  Build(kDesign);
+  SetClientSize(kDesignW, kDesignH);
+
+  const ColorRef back = BlendColor(kWhite, ThemeColor, 4, 8);
+  const ColorRef strip = BlendColor(kWhite, ThemeColor, 6, 8);
+  stripLineColor_ = ThemeColor;
+  SetColor(back);
+  (*this)[L"Pan_Fd"].SetColor(back);
+  (*this)[L"Pan_Text"].SetColor(back);
+  (*this)[L"Pan_NePlus"].SetColor(strip);
+  (*this)[L"Pan_GGE"].SetColor(strip);
+
+  win::Control& memo = (*this)[L"Chp_Text"];
+  memo.SetColor(back);
+  memo.SetFontColor(kMessageColor);
+  memo.SetFont(L"Arial", 13, true);
+  (*this)[L"Lab_Mess"].SetFont(L"Arial", 13, true);
+
+  win::Control& cont = (*this)[L"Lab_Continue"];
+  cont.SetColor(strip);
+  cont.SetFontColor(kContinueColor);
+  cont.SetFont(L"Arial", 12, true);
+  const LONG contStyle = ::GetWindowLongW(cont.Hwnd(), GWL_STYLE);
+  ::SetWindowLongW(cont.Hwnd(), GWL_STYLE, contStyle | SS_CENTERIMAGE | SS_NOPREFIX);
+  ::SetWindowSubclass(cont.Hwnd(), &DlgRoutines::StripProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  ::SetWindowSubclass(memo.Hwnd(), &DlgRoutines::MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
+
+  for (int i = 0; i < 4; ++i) {
+    win::Control& b = *Button(i);
+    b.SetFont(L"Arial", 12, true);
+    ::SendMessageW(b.Hwnd(), BM_SETSTYLE, BS_OWNERDRAW, TRUE);
+    b.OnClick = [this, i] { ButtonClick(i); };
+    buttonTextColor_[static_cast<size_t>(i)] = kButtonTextColor;
+  }
+  (*this)[L"Nbt_Bidon"].OnClick = [this] { RequestClose(win::mrCancel); };
+  (*this)[L"Pan_Text"].OnClick = [this] { NoticeClick(); };
+  cont.OnClick = [this] { NoticeClick(); };
+  (*this)[L"Chp_NePlus"].OnClick = [this] {
+    ::SetFocus(Hwnd());
+    win::ProcessPendingMessages();
+  };
+  (*this)[L"gge_1"].SetRange(0, 100);
+  (*this)[L"gge_1"].SetValue(0);
+}
+
+TFrm_Dlg::~TFrm_Dlg() {
+  // Whatever way the dialog goes, its owner is never left disabled.
+  RestoreOwner();
+  if (ActiveDlg == this) ActiveDlg = nullptr;
+  Tmr_Delai.SetEnabled(false);
+  Timer1.SetEnabled(false);
+  // The subclass procedures read this object: they go before it does.
+  ::RemoveWindowSubclass((*this)[L"Lab_Continue"].Hwnd(), &DlgRoutines::StripProc, 1);
+  ::RemoveWindowSubclass((*this)[L"Chp_Text"].Hwnd(), &DlgRoutines::MemoProc, 1);
+}
+
+win::Control* TFrm_Dlg::Button(int index) const { return Find(kButtonNames[index]); }
+
+int TFrm_Dlg::ButtonIndexOf(HWND hwnd) const {
+  for (int i = 0; i < 4; ++i)
+    if (Button(i)->Hwnd() == hwnd) return i;
+  return -1;
+}
+
+void TFrm_Dlg::RemoveBorderIcons() {
+  const LONG style = ::GetWindowLongW(Hwnd(), GWL_STYLE);
+  if (!(style & WS_SYSMENU)) return;
+  ::SetWindowLongW(Hwnd(), GWL_STYLE, style & ~WS_SYSMENU);
+  ::SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFrm_Dlg::SetClientSize(int designWidth, int designHeight) {
+  RECT r{0, 0, Scale(designWidth), Scale(designHeight)};
+  ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongW(Hwnd(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongW(Hwnd(), GWL_EXSTYLE)));
+  const int w = std::min<int>(r.right - r.left, Scale(kMaxW));
+  ::SetWindowPos(Hwnd(), nullptr, 0, 0, w, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Places the panels the way aligned panels sit: the background fills the
+// dialog, the strips lie at its foot and the message panel takes the rest.
+void TFrm_Dlg::AlignPanels() {
+  RECT client;
+  ::GetClientRect(Hwnd(), &client);
+  const int cw = client.right, ch = client.bottom;
+  (*this)[L"Pan_Fd"].SetBounds(0, 0, cw, ch);
+  const int b = Scale(border_);
+  const int left = b, width = std::max(0, cw - 2 * b);
+  int bottom = ch - b;
+  const int buttonsTop = ch - Scale(kStripH);
+  struct Strip {
+    const wchar_t* name;
+    int height;
+  };
+  for (const Strip& s : {Strip{L"Lab_Continue", kStripH}, Strip{L"Pan_GGE", kProgressPanH}, Strip{L"Pan_NePlus", 24}}) {
+    win::Control& c = (*this)[s.name];
+    if (!c.Visible()) continue;
+    bottom -= Scale(s.height);
+    c.SetBounds(left, bottom, width, Scale(s.height));
+  }
+  if (buttonRow_) bottom = std::min(bottom, buttonsTop);
+  const int top = b;
+  const int ph = std::max(0, bottom - top);
+  (*this)[L"Pan_Text"].SetBounds(left, top, width, ph);
+  // The message block sits in the middle of its panel; wrapped lines have the room below.
+  const int block = Scale(kLineH) * std::max(textLines_, 1);
+  const int memoTop = std::max(Scale(2), (ph - block) / 2);
+  (*this)[L"Chp_Text"].SetBounds(Scale(8), memoTop, std::max(0, width - Scale(16)),
+                                 std::max(0, ph - memoTop - Scale(2)));
+}
+
+int TFrm_Dlg::MeasureWidest(const std::wstring& text) const {
+  HWND label = (*this)[L"Lab_Mess"].Hwnd();
+  HDC dc = ::GetDC(label);
+  if (!dc) return 0;
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+  std::vector<std::wstring> lines;
+  SplitToList(text, L'\n', lines, false);
+  int widest = 0;
+  for (std::wstring& line : lines) {
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    SIZE sz{};
+    if (!line.empty() && ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &sz))
+      widest = std::max<int>(widest, sz.cx);
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(label, dc);
+  return ::MulDiv(widest, 96, Dpi());
+}
+
+void TFrm_Dlg::Prepare(TDlgKind kind, const std::wstring& text, const std::wstring& title, int focus, int delay,
+                       int top, int left, bool wide) {
+  // 1. Buttons and answers of the kind.
+  Kind = kind;
+  int captionId = IDS_DLG_CONFIRM;
+  std::array<int, 4> captions{};
+  std::array<bool, 4> shown{};
+  results_ = {};
+  buttonTextColor_.fill(kButtonTextColor);
+  auto set = [&](int i, int textId, int result) {
+    shown[static_cast<size_t>(i)] = true;
+    captions[static_cast<size_t>(i)] = textId;
+    results_[static_cast<size_t>(i)] = result;
+  };
+  switch (kind) {
+    case dkYesNo:
+      set(1, IDS_DLG_YES, win::mrOk);
+      set(0, IDS_DLG_NO, win::mrCancel);
+      buttonTextColor_[0] = kRed;
+      break;
+    case dkNotice:
+      set(0, IDS_DLG_OK, win::mrCancel);
+      captionId = IDS_DLG_ANY_KEY;
+      break;
+    case dkWait:
+    case dkProgress:
+      captionId = IDS_DLG_WAIT;
+      break;
+    case dkCopyMove:
+      set(2, IDS_DLG_COPY, win::mrOk);
+      set(1, IDS_DLG_MOVE, win::mrOk);
+      set(0, IDS_DLG_ABANDON, win::mrCancel);
+      captionId = IDS_DLG_COPY_OR_MOVE;
+      break;
+    case dkOk:
+      set(0, IDS_DLG_OK, win::mrOk);
+      captionId = IDS_DLG_CHOOSE;
+      break;
+    case dkChoice:
+      if (wide) set(3, 0, win::mrOk);
+      set(2, 0, win::mrOk);
+      set(1, 0, win::mrOk);
+      set(0, IDS_DLG_ABANDON, win::mrCancel);
+      break;
+    case dkAcknowledge:
+      set(0, IDS_DLG_OK, win::mrOk);
+      break;
+  }
+  for (int i = 0; i < 4; ++i) {
+    win::Control& b = *Button(i);
+    b.SetText(captions[static_cast<size_t>(i)] ? LoadResString(captions[static_cast<size_t>(i)]) : std::wstring());
+    b.SetVisible(shown[static_cast<size_t>(i)]);
+    ::InvalidateRect(b.Hwnd(), nullptr, TRUE);
+  }
+  int h = 45;
+  buttonRow_ = true;
+  border_ = 0;
+  Tmr_Delai.SetEnabled(false);
+  if (kind == dkNotice && delay > 0) {
+    Tmr_Delai.SetInterval(static_cast<UINT>(delay) * 1000u);
+    Tmr_Delai.SetEnabled(true);
+  }
+  (*this)[L"Pan_GGE"].SetVisible(kind == dkProgress);
+  if (kind == dkWait || kind == dkProgress) {
+    h = kind == dkWait ? 15 : kProgressPanH + 20;
+    buttonRow_ = false;
+    border_ = 5;
+    (*this)[L"Lab_Continue"].SetVisible(false);
+    (*this)[L"gge_1"].SetValue(0);
+    RemoveBorderIcons();
+  }
+
+  // 2. Width from the widest line.
+  win::Control& mess = (*this)[L"Lab_Mess"];
+  const std::wstring measured = text.substr(0, 255);
+  mess.SetText(measured);
+  const int w = MeasureWidest(measured);
+  int cw = w <= 600 ? w + 50 : kMaxW;
+  if (wide && cw < 485) cw = 485;
+  mess.SetText(L"");
+  mess.SetVisible(false);
+
+  // 3. One memo line per message line, 15 pixels each.
+  std::vector<std::wstring> lines;
+  SplitToList(text, L'\n', lines, false);
+  for (std::wstring& line : lines)
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+  win::Control& memo = (*this)[L"Chp_Text"];
+  textLines_ = static_cast<int>(lines.size());
+  cw = std::max(cw, kMinW);
+  SetClientSize(cw, std::max(textLines_ * kLineH + h + 20, kMinH));
+  AlignPanels();
+  std::wstring joined;
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i ? L"\r\n" : L"") + lines[i];
+  memo.SetText(joined);
+  // A line too wide for the dialog wraps: its extra lines get room too.
+  if (textLines_ > 0)
+    textLines_ = std::max(textLines_, static_cast<int>(::SendMessageW(memo.Hwnd(), EM_GETLINECOUNT, 0, 0)));
+  SetClientSize(cw, std::max(textLines_ * kLineH + h + 20, kMinH));
+  AlignPanels();
+
+  // 4. Controls kept inside the dialog's width.
+  memo.SetEnabled(true);
+  FitControlsToForm(*this, Scale(kMargin));
+  AlignPanels();
+
+  // 5. Caption.
+  std::wstring caption = LoadResString(captionId);
+  if (!IsBlank(title))
+    caption = L"  " + title;
+  else if (kind != dkNotice)
+    caption = L"  " + caption;
+  SetCaption(caption);
+
+  // 6. The button to focus once the dialog shows.
+  focusTarget_ = nullptr;
+  const int index = focus == 5 ? 0 : focus;
+  if (index >= 0 && index <= 3) focusTarget_ = Button(index);
+
+  // 7, 8. Place; hint; fit again; wholly on its monitor.
+  Place(top, left);
+  Hint = Caption();
+  FitControlsToForm(*this, Scale(kMargin));
+  AlignPanels();
+  KeepOnMonitor();
+}
+
+void TFrm_Dlg::Place(int top, int left) {
+  RECT me;
+  ::GetWindowRect(Hwnd(), &me);
+  const int w = me.right - me.left, h = me.bottom - me.top;
+  RECT owner;
+  POINT at = WindowPlace(ownerHwnd_, owner) ? CentredOn(owner, w, h) : CentredOnMainWindow(w, h);
+  if (top == -1 || left == -1) {
+    at = CentredOnMainWindow(w, h);
+  } else if (top == -2 || left == -2) {
+    at = CentredOn(DesktopRect(), w, h);
+  } else if (top == 0 && left == 0) {
+    if (at.y < 80 || at.x < 80) at = CentredOnMainWindow(w, h);
+  } else {
+    if (top != 0) at.y = top;
+    if (left != 0) at.x = left;
+  }
+  ::SetWindowPos(Hwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFrm_Dlg::KeepOnMonitor() {
+  RECT me;
+  ::GetWindowRect(Hwnd(), &me);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!::GetMonitorInfoW(::MonitorFromRect(&me, MONITOR_DEFAULTTONEAREST), &mi)) return;
+  const RECT& wa = mi.rcWork;
+  const int w = me.right - me.left, h = me.bottom - me.top;
+  int x = me.left, y = me.top;
+  if (x + w > wa.right) x = wa.right - w;
+  if (y + h > wa.bottom) y = wa.bottom - h;
+  if (x < wa.left) x = wa.left;
+  if (y < wa.top) y = wa.top;
+  if (x != me.left || y != me.top)
+    ::SetWindowPos(Hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFrm_Dlg::ShowContinueStrip() {
+  win::Control& cont = (*this)[L"Lab_Continue"];
+  if (cont.Visible()) return;
+  cont.SetText(L"");
+  if (Button(0)->Visible() && !(*this)[L"Pan_GGE"].Visible() && !(*this)[L"Pan_NePlus"].Visible()) {
+    cont.SetVisible(true);
+    AlignPanels();
+  }
+}
+
+void TFrm_Dlg::DisableOwner() {
+  if (!ownerHwnd_ || ownerDisabled_) return;
+  if (::IsWindowEnabled(ownerHwnd_)) {
+    ::EnableWindow(ownerHwnd_, FALSE);
+    ownerDisabled_ = true;
+  }
+  if (::SetWindowSubclass(ownerHwnd_, &OwnerCursorProc, kOwnerCursorId, 0)) waitCursor_ = true;
+  ::SetCursor(WaitCursor());
+}
+
+void TFrm_Dlg::RestoreOwner() {
+  if (waitCursor_) {
+    waitCursor_ = false;
+    if (::IsWindow(ownerHwnd_)) ::RemoveWindowSubclass(ownerHwnd_, &OwnerCursorProc, kOwnerCursorId);
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  }
+  if (ownerDisabled_) {
+    ownerDisabled_ = false;
+    if (::IsWindow(ownerHwnd_)) ::EnableWindow(ownerHwnd_, TRUE);
+  }
+}
+
+void TFrm_Dlg::RequestClose(int result) {
+  Tmr_Delai.SetEnabled(false);
+  if (Kind == dkAcknowledge) {  // refused; the dialog goes by itself shortly
+    pendingResult_ = result;
+    Timer1.SetEnabled(true);
+    return;
+  }
+  if (Kind == dkWait || Kind == dkProgress) return;  // its caller ends it
+  SetModalResult(result);
+}
+
+void TFrm_Dlg::ButtonClick(int index) {
+  if (index == 0 && Kind == dkAcknowledge) {
+    Kind = dkYesNo;
+    pendingResult_ = win::mrOk;
+    Timer1.SetEnabled(true);
+    return;
+  }
+  const int result = results_[static_cast<size_t>(index)];
+  if (result == win::mrNone) return;
+  if ((Kind == dkCopyMove || Kind == dkChoice) && index >= 1) ButtonCode = index;
+  RequestClose(result);
+}
+
+void TFrm_Dlg::NoticeClick() {
+  if (Kind == dkNotice) RequestClose(win::mrCancel);
+}
+
+void TFrm_Dlg::DiscardSelf() {
+  Timer1.SetEnabled(false);
+  const bool active = ActiveDlg == this;
+  if (active) ActiveDlg = nullptr;
+  RestoreOwner();
+  // Freed by whoever runs it: a modal loop must end before its form goes.
+  if (InModalLoop()) SetModalResult(pendingResult_ ? pendingResult_ : win::mrCancel);
+  if (Hwnd()) Hide();
+  if (active) BringForward(ownerHwnd_);
+}
+
+void TFrm_Dlg::OnShown() {
+  win::Control* target = Button(0)->Visible() ? focusTarget_ : Find(L"Nbt_Bidon");
+  if (target && target->Visible() && target->Enabled()) FocusControlRetry(target, 10);
+  ::UpdateWindow(Hwnd());
+}
+
+bool TFrm_Dlg::OnCloseQuery() {
+  Tmr_Delai.SetEnabled(false);
+  if (Kind == dkAcknowledge) {
+    if (!pendingResult_) pendingResult_ = win::mrCancel;
+    Timer1.SetEnabled(true);
+    return false;
+  }
+  return Kind != dkWait && Kind != dkProgress;
+}
+
+bool TFrm_Dlg::PreviewKey(const MSG& msg) {
+  const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  switch (Kind) {
+    case dkNotice:
+      if (!down) return false;
+      // A key held since before the notice only repeats: a new press closes it.
+      if (msg.lParam & (1 << 30)) return true;
+      Tmr_Delai.SetEnabled(false);
+      RequestClose(win::mrCancel);
+      return true;
+    case dkWait:
+    case dkProgress:
+      return true;
+    default:
+      if (msg.message != WM_KEYDOWN) return false;
+      if (msg.wParam == VK_ESCAPE) {
+        RequestClose(win::mrCancel);
+        return true;
+      }
+      if (msg.wParam == VK_RETURN) {
+        const int index = ButtonIndexOf(::GetFocus());
+        if (index >= 0) {
+          ButtonClick(index);
+          return true;
+        }
+        if (::GetFocus() == (*this)[L"Nbt_Bidon"].Hwnd()) {
+          RequestClose(win::mrCancel);
+          return true;
+        }
+      }
+      return false;
+  }
+}
+
+void TFrm_Dlg::DrawButton(const DRAWITEMSTRUCT& dis) {
+  const int index = ButtonIndexOf(dis.hwndItem);
+  HDC dc = dis.hDC;
+  RECT rc = dis.rcItem;
+  const bool pushed = (dis.itemState & ODS_SELECTED) != 0;
+  const bool focused = (dis.itemState & ODS_FOCUS) != 0;
+  const bool disabled = (dis.itemState & ODS_DISABLED) != 0;
+  const ColorRef textColor = disabled ? ::GetSysColor(COLOR_GRAYTEXT) : buttonTextColor_[static_cast<size_t>(index)];
+
+  win::UniqueBrush face(::CreateSolidBrush(pushed ? BlendColor(kWhite, ThemeColor, 3, 8) : kWhite));
+  ::FillRect(dc, &rc, face.get());
+  win::UniqueBrush frame(::CreateSolidBrush(focused ? BlendColor(0x000000, ThemeColor, 5, 8) : 0xA0A0A0));
+  ::FrameRect(dc, &rc, frame.get());
+  if (focused) {
+    RECT inner = rc;
+    ::InflateRect(&inner, -1, -1);
+    ::FrameRect(dc, &inner, frame.get());
+  }
+  wchar_t text[128] = L"";
+  ::GetWindowTextW(dis.hwndItem, text, 128);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(dis.hwndItem, WM_GETFONT, 0, 0)));
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, textColor);
+  if (pushed) ::OffsetRect(&rc, 1, 1);
+  ::DrawTextW(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  ::SelectObject(dc, old);
+}
+
+LRESULT TFrm_Dlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_DRAWITEM: {
+      const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (dis->CtlType == ODT_BUTTON && ButtonIndexOf(dis->hwndItem) >= 0) {
+        DrawButton(*dis);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_SHOWWINDOW:
+      if (wp) ::PostMessageW(Hwnd(), kMsgShown, 0, 0);
+      break;
+    case kMsgShown:
+      if (::IsWindowVisible(Hwnd())) OnShown();
+      return 0;
+    case WM_SETCURSOR:
+      if (Kind == dkWait && WaitDlg().get() == this) {
+        ::SetCursor(WaitCursor());
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return Form::HandleMessage(msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- routines
+
+bool AskYesNo(win::Form& owner, const std::wstring& text, const std::wstring& title, int focus, int top, int left,
+              bool noBorderIcons) {
+  return DlgRoutines::RunModal(owner, dkYesNo, text, title, focus, -1, top, left, noBorderIcons,
+                               [](TFrm_Dlg& d) { d.ShowContinueStrip(); }) == win::mrOk;
+}
+
+bool AskTwoChoices(win::Form& owner, const std::wstring& text, const std::wstring& noCaption,
+                   const std::wstring& yesCaption, const std::wstring& title, int focus, int top, int left,
+                   bool noBorderIcons) {
+  return DlgRoutines::RunModal(owner, dkYesNo, text, title, focus, -1, top, left, noBorderIcons,
+                               [&](TFrm_Dlg& d) {
+                                 d[L"Nbt_0"].SetText(noCaption);
+                                 d[L"Nbt_1"].SetText(yesCaption);
+                                 d.ShowContinueStrip();
+                               }) == win::mrOk;
+}
+
+void ShowNotice(win::Form& owner, const std::wstring& text, int delaySeconds, int top, int left,
+                bool noBorderIcons) {
+  DlgRoutines::RunModal(owner, dkNotice, text, L"", 0, delaySeconds, top, left, noBorderIcons, [&](TFrm_Dlg& d) {
+    win::Control& ok = d[L"Nbt_0"];
+    const bool withButton = delaySeconds == -1;
+    ok.SetVisible(withButton);
+    win::Control& cont = d[L"Lab_Continue"];
+    cont.SetVisible(true);
+    if (withButton) {
+      cont.SetText(L"");
+      RECT client, b = ok.Bounds();
+      ::GetClientRect(d.Hwnd(), &client);
+      const int bw = b.right - b.left;
+      ok.SetBounds((client.right - bw) / 2, b.top, bw, b.bottom - b.top);
+    }
+    DlgRoutines::Align(d);
+  });
+}
+
+void ShowWaitMessage(win::Form& owner, const std::wstring& text, const std::wstring& title, int top, int left,
+                     bool noBorderIcons) {
+  DlgRoutines::Open(owner);
+  std::unique_ptr<TFrm_Dlg>& wait = WaitDlg();
+  try {
+    wait = std::make_unique<TFrm_Dlg>(owner);
+    TFrm_Dlg& d = *wait;
+    DlgRoutines::DisableOwner(d);
+    ActiveDlg = &d;
+    d.ShownAt = std::chrono::steady_clock::now();
+    d[L"Pan_NePlus"].SetVisible(false);
+    if (noBorderIcons) d.RemoveBorderIcons();
+    d.Prepare(dkWait, text, title, -1, -1, top, left, false);
+    d.ShowContinueStrip();
+    d.Show(SW_SHOWNORMAL);
+    SetWindowTopmost(d.Hwnd(), true);
+  } catch (...) {
+    DlgRoutines::FreeWait();
+    return;
+  }
+  // The message paints and settles; it may be gone when this returns.
+  WaitPumping(500);
+}
+
+void CloseWaitMessage(win::Form& owner, int minVisibleMs) {
+  if (TFrm_Dlg* d = WaitDlg().get()) {
+    d->Tmr_Delai.SetEnabled(false);
+    if (minVisibleMs != 0) {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - d->ShownAt)
+                               .count();
+      if (elapsed < minVisibleMs) ::Sleep(static_cast<DWORD>(minVisibleMs - elapsed));
+    }
+    DlgRoutines::RestoreOwner(*d);
+    BringForward(owner.Hwnd());
+    DlgRoutines::FreeWait();
+  }
+  // A question asked meanwhile stays open: only the wait message was ours to close.
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  win::ProcessPendingMessages();
+}
+
+void DiscardDialog(win::Form& owner) {
+  const bool open = ActiveDlg || WaitDlg();
+  if (ActiveDlg && ActiveDlg != WaitDlg().get()) {
+    TFrm_Dlg* d = ActiveDlg;
+    ActiveDlg = nullptr;
+    DlgRoutines::EndModal(*d);
+  }
+  DlgRoutines::FreeWait();
+  if (open) BringForward(owner.Hwnd());
+  ActiveDlg = nullptr;
+  win::ProcessPendingMessages();
+}
+
+}  // namespace vexa
