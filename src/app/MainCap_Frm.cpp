@@ -1,5 +1,6 @@
 #include "app/MainCap_Frm.h"
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 
@@ -10,6 +11,7 @@
 #include "toolkit/FileOps.h"
 #include "toolkit/ImgStores.h"
 #include "toolkit/ResStrings.h"
+#include "toolkit/SelDir_Frm.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
 #include "win/Sounds.h"
@@ -46,13 +48,62 @@ const win::ControlDesign kDesign[] = {
     {Kind::Label, L"Lab_NomImg", L"Tab_Cap", 200, 5, 470, 16, L"", L"", akTop | akRight, win::kfRightAlign},
     {Kind::Label, L"Lab_size", L"Tab_Cap", 300, 434, 370, 16, L"", L"", akBottom | akRight, win::kfRightAlign},
     {Kind::TabSheet, L"Tab_Conf", L"Pgc_1", 0, 0, 675, 455, L" Configuration "},
-    {Kind::Label, L"Lab_Ext", L"Tab_Conf", 352, 96, 200, 16, L"Format des images captur\u00E9es"},
-    {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 560, 92, 100, 120},
-    {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 352, 124, 300, 20, L"Copie automatique dans le presse papier"},
-    {Kind::Label, L"Lab_Nom", L"Tab_Conf", 352, 184, 300, 16, L"Pr\u00E9fixe du nom des captures"},
-    {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 352, 202, 308, 22, L"",
+    // Left column: the capture hotkeys.
+    {Kind::Label, L"Lab_Raccourcis", L"Tab_Conf", 8, 6, 320, 18, L"Raccourcis clavier"},
+    {Kind::Label, L"Lab_TitD", L"Tab_Conf", 8, 26, 320, 16, L"Bureau de Windows"},
+    {Kind::Label, L"Lab_DesD", L"Tab_Conf", 8, 42, 320, 16, L"La totalit\u00E9 de l'\u00E9cran de l'ordinateur"},
+    {Kind::HotKey, L"Chk_D", L"Tab_Conf", 8, 58, 170, 22},
+    {Kind::Label, L"Lab_TitW", L"Tab_Conf", 8, 84, 320, 16, L"Fen\u00EAtre active \u00E0 l'\u00E9cran"},
+    {Kind::Label, L"Lab_DesW", L"Tab_Conf", 8, 100, 320, 16, L"L'\u00E9cran de la t\u00E2che active "},
+    {Kind::HotKey, L"Chk_W", L"Tab_Conf", 8, 116, 170, 22},
+    {Kind::Label, L"Lab_TitI", L"Tab_Conf", 8, 142, 320, 16, L"Int\u00E9rieur de la fen\u00EAtre active"},
+    {Kind::Label, L"Lab_DesI", L"Tab_Conf", 8, 158, 320, 16, L"La fen\u00EAtre active sans son titre ni ses bordures "},
+    {Kind::HotKey, L"Chk_I", L"Tab_Conf", 8, 174, 170, 22},
+    {Kind::Label, L"Lab_TitO", L"Tab_Conf", 8, 200, 320, 16, L"Objet \u00E0 s\u00E9lectionner"},
+    {Kind::Label, L"Lab_DesO", L"Tab_Conf", 8, 216, 320, 16, L"L'objet \u00E0 capturer devra \u00EAtre cliqu\u00E9 \u00E0 l'\u00E9cran"},
+    {Kind::HotKey, L"Chk_O", L"Tab_Conf", 8, 232, 170, 22},
+    {Kind::Label, L"Lab_TitR", L"Tab_Conf", 8, 258, 320, 16, L"Selectionner une r\u00E9gion"},
+    {Kind::Label, L"Lab_DesR", L"Tab_Conf", 8, 274, 325, 76,
+     L"La r\u00E9gion \u00E0 capturer devra \u00EAtre s\u00E9lectionn\u00E9e \u00E0 l'\u00E9cran\n"
+     L"Par d\u00E9faut le type de s\u00E9lection est rectangulaire mais pourrez choisir n'importe quel autre type "
+     L"parmi ceux propos\u00E9s ( lasso, polygone, cercle, couleur ) et m\u00EAme si vous le souhaitez "
+     L"s\u00E9lectionner plusieurs r\u00E9gions en maintenant la touche MAJ enfonc\u00E9e.",
+     L"", win::akTopLeft, win::kfWordWrap},
+    {Kind::HotKey, L"Chk_R", L"Tab_Conf", 8, 351, 170, 22},
+    {Kind::Label, L"Lab_CasTit", L"Tab_Conf", 8, 379, 320, 16, L"Cas particulier des r\u00E9gions non rectangulaires "},
+    {Kind::Label, L"Lab_CasTxt", L"Tab_Conf", 8, 395, 325, 60,
+     L"Par d\u00E9faut les images captur\u00E9es sont au format demand\u00E9, \u00E0 l'exception des r\u00E9gions non "
+     L"rectangulaires Dans ce cas les images sont toujours enregistr\u00E9es au format \"png\" afin de "
+     L"pr\u00E9server les surfaces vides qui restent ainsi transparentes.",
+     L"", win::akTopLeft, win::kfWordWrap},
+    // Right column: the other settings.
+    {Kind::Label, L"Lab_Autres", L"Tab_Conf", 345, 6, 322, 18, L"Autres param\u00E8tres"},
+    {Kind::CheckBox, L"Chp_Mini", L"Tab_Conf", 345, 28, 322, 20, L"Toujours reduire le programme \u00E0 son lancement"},
+    {Kind::Label, L"Lab_NoteHK", L"Tab_Conf", 345, 52, 322, 92,
+     L"Tous les raccourcis clavier sont d\u00E9sactiv\u00E9s lorsque l'un d'entre eux est s\u00E9lectionn\u00E9 pour "
+     L"\u00EAtre modifi\u00E9...\nLe raccourci CTRL + ALT + K est utilis\u00E9 par le programme pour Afficher / "
+     L"R\u00E9duire l'\u00E9cran de capture. Vous ne pouvez donc pas l'affecter \u00E0 l'une des options de capture...",
+     L"", win::akTopLeft, win::kfWordWrap},
+    {Kind::Label, L"Lab_Delai", L"Tab_Conf", 345, 152, 250, 16, L"Delai de d\u00E9clenchement ( secondes )"},
+    {Kind::SpinEdit, L"Chp_Delai", L"Tab_Conf", 597, 148, 70, 22},
+    {Kind::Label, L"Lab_Ext", L"Tab_Conf", 345, 180, 250, 16, L"Format des images captur\u00E9es"},
+    {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 597, 176, 70, 120},
+    {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 345, 204, 322, 20, L"Copie automatique dans le presse papier"},
+    {Kind::Label, L"Lab_Casse", L"Tab_Conf", 345, 232, 140, 16, L"Casse des extensions"},
+    {Kind::ComboBox, L"Chp_Casse", L"Tab_Conf", 487, 228, 180, 120},
+    {Kind::Label, L"Lab_Nom", L"Tab_Conf", 345, 258, 322, 16, L"Pr\u00E9fixe du nom des captures"},
+    {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 345, 275, 322, 22},
+    {Kind::Label, L"Lab_NomNote", L"Tab_Conf", 345, 299, 322, 30,
      L"Chaque fichier de capture sera nomm\u00E9 \u00E0 l'aide de ce pr\u00E9fixe suivi d'un num\u00E9ro "
-     L"d'indice g\u00E9r\u00E9 par l'outil..."},
+     L"d'indice g\u00E9r\u00E9 par l'outil...",
+     L"", win::akTopLeft, win::kfWordWrap},
+    {Kind::CheckBox, L"Chp_MessCancel", L"Tab_Conf", 345, 332, 322, 20,
+     L"Afficher un message apr\u00E8s un abandon de capture"},
+    {Kind::Label, L"Lab_Dest", L"Tab_Conf", 345, 360, 322, 16, L"Destination des images captur\u00E9es"},
+    {Kind::Button, L"Nbt_Dir", L"Tab_Conf", 345, 380, 80, 24, L"Dossier",
+     L"Choisir le dossier de destination des images captur\u00E9es ( CTRL + F )"},
+    {Kind::Panel, L"Pan_Dossier", L"Tab_Conf", 430, 380, 237, 60, L"", L"", win::akTopLeft, win::kfDisabled},
+    {Kind::Memo, L"Chp_Dossier", L"Pan_Dossier", 0, 0, 237, 60, L"", L"", win::akTopLeft, win::kfReadOnly},
     {Kind::Button, L"Nbt_Mini", nullptr, 478, 465, 95, 24, L"R\u00E9duire",
      L"R\u00E9duire le programme de capture ( ESC )", akRight | akBottom},
     {Kind::Button, L"Nbt_Kit", nullptr, 580, 465, 95, 24, L"Quitter", L"Fermer le programme de capture",
@@ -89,6 +140,7 @@ bool TFrm_MainCap::Create() {
   (*this)[L"Nbt_Mini"].OnClick = [this] { Nbt_MiniClick(); };
   (*this)[L"Nbt_Kit"].OnClick = [this] { Nbt_KitClick(); };
   Tmb_I().OnImageSelect = [this](int index) { Tmb_IImageSelect(index); };
+  PrepareConfigPage();
   KeyPreview = true;
   FormCreate();
   return true;
@@ -113,6 +165,7 @@ void TFrm_MainCap::FormCreate() {
   LoadCaptureSettings();
   PrepareViews();
   DestFolder = AddSlash(ReadSettingFolder(L"CAPTURE", L"DEST", DefaultDestFolder));
+  (*this)[L"Chp_Dossier"].SetText(DestFolder);
   LoadHistory();
   win::Control& pages = (*this)[L"Pgc_1"];
   pages.SetActivePage(&(*this)[L"Tab_Conf"]);
@@ -128,15 +181,58 @@ void TFrm_MainCap::FormCreate() {
 }
 
 void TFrm_MainCap::LoadCaptureSettings() {
+  win::Control& delay = (*this)[L"Chp_Delai"];
+  delay.SetRange(0, 10);
+  delay.SetValue(std::clamp(ReadSettingInt(L"CAPTURE", L"DELAI", 0), 0, 10));
   win::Control& ext = (*this)[L"Chp_Ext"];
   ext.SetItems(std::vector<std::wstring>(std::begin(kCaptureFormats), std::end(kCaptureFormats)));
-  const int format = ReadSettingInt(L"CAPTURE", L"FORMAT", 0);
-  ext.SetItemIndex(format >= 0 && format < static_cast<int>(std::size(kCaptureFormats)) ? format : 0);
+  // A stored value outside the list selects nothing.
+  ext.SetItemIndex(ReadSettingInt(L"CAPTURE", L"FORMAT", 0));
   (*this)[L"Chp_Clip"].SetChecked(ReadSettingBool(L"CAPTURE", L"TOCLIP", false));
   (*this)[L"Chp_Nom"].SetText(ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX)));
-  const int extCase = ReadSettingInt(L"GENERAL", L"EXTCASSE", 0);
-  ExtCaseMode = extCase >= 0 && extCase <= 2 ? extCase : 0;
+  ExtCaseMode = ReadSettingInt(L"GENERAL", L"EXTCASSE", 0);
+  (*this)[L"Chp_MessCancel"].SetChecked(ReadSettingBool(L"CAPTURE", L"MESSCANCEL", true));
+  win::Control& extCase = (*this)[L"Chp_Casse"];
+  extCase.SetItems({L"1\u00E8re lettre en majuscules", L"Tout en majuscules", L"Tout en minuscules"});
+  extCase.SetItemIndex(ExtCaseMode);
+}
+
+void TFrm_MainCap::PrepareConfigPage() {
+  for (const wchar_t* heading : {L"Lab_Raccourcis", L"Lab_Autres"}) (*this)[heading].SetFont(L"Arial", 15, true);
+  for (const wchar_t* title : {L"Lab_TitD", L"Lab_TitW", L"Lab_TitI", L"Lab_TitO", L"Lab_TitR", L"Lab_CasTit"})
+    (*this)[title].SetFont(L"Arial", 13, true);
+  (*this)[L"Lab_NoteHK"].SetFontColor(MakeColor(0, 0, 128));
+  ::SendMessageW((*this)[L"Chp_Nom"].Hwnd(), EM_LIMITTEXT, 255, 0);
+
+  (*this)[L"Chp_Delai"].OnChange = [this] {
+    if (CommandGuard()) WriteSettingInt(L"CAPTURE", L"DELAI", (*this)[L"Chp_Delai"].Value());
+  };
+  (*this)[L"Chp_Ext"].OnChange = [this] {
+    if (CommandGuard()) WriteSettingInt(L"CAPTURE", L"FORMAT", (*this)[L"Chp_Ext"].ItemIndex());
+  };
+  (*this)[L"Chp_Casse"].OnChange = [this] {
+    if (!CommandGuard()) return;
+    ExtCaseMode = (*this)[L"Chp_Casse"].ItemIndex();
+    WriteSettingInt(L"GENERAL", L"EXTCASSE", ExtCaseMode);
+  };
+  // Check boxes: the focus leaves the page first, so a pending edit is checked.
+  const std::pair<const wchar_t*, const wchar_t*> boxes[] = {
+      {L"Chp_Clip", L"TOCLIP"}, {L"Chp_MessCancel", L"MESSCANCEL"}, {L"Chp_Mini", L"MINIMIZE"}};
+  for (const auto& [name, key] : boxes) {
+    win::Control* box = &(*this)[name];
+    const std::wstring settingKey = key;
+    box->OnClick = [this, box, settingKey] {
+      if (!CommandGuard()) return;
+      ::SetFocus(Hwnd());
+      win::ProcessPendingMessages();
+      WriteSettingBool(L"CAPTURE", settingKey, box->Checked());
+    };
+  }
   (*this)[L"Chp_Nom"].OnExit = [this] { Chp_NomExit(); };
+  (*this)[L"Nbt_Dir"].OnClick = [this] { Nbt_DirClick(); };
+  (*this)[L"Pgc_1"].OnChange = [this] {
+    if ((*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Conf"]) FocusControlRetry(&(*this)[L"Chp_Nom"], 10);
+  };
 }
 
 std::wstring TFrm_MainCap::HistoryFile() const { return DataFolder + L"HistoCap.txt"; }
@@ -177,10 +273,11 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   long long index = static_cast<long long>(ReadSettingInt(L"CAPTURE", L"INDICE", 0)) + 1;
   const std::wstring prefix = ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX));
   const int format = (*this)[L"Chp_Ext"].ItemIndex();
+  // No format selected (a bad stored value): the default one.
   const std::wstring ext =
-      keepFormat && format >= 0 && format < static_cast<int>(std::size(kCaptureFormats))
-          ? std::wstring(L".") + kCaptureFormats[format]
-          : L".png";
+      keepFormat ? std::wstring(L".") +
+                       kCaptureFormats[format >= 0 && format < static_cast<int>(std::size(kCaptureFormats)) ? format : 0]
+                 : L".png";
   std::wstring path;
   try {
     path = ApplyExtCase(DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, FileExists));
@@ -222,7 +319,21 @@ void TFrm_MainCap::Chp_NomExit() {
   WriteSettingStr(L"CAPTURE", L"PREFIX", cleaned);
 }
 
+void TFrm_MainCap::Nbt_DirClick() {
+  if (!CommandGuard()) return;
+  std::wstring folder;
+  if (!ShowSelDir(*this, folder, L"Dossier de destination des captures...", LoadResString(IDS_CAPTURE_PREFIX), 0, true))
+    return;
+  DestFolder = AddSlash(folder);
+  WriteSettingFolder(L"CAPTURE", L"DEST", DestFolder, false);
+  (*this)[L"Chp_Dossier"].SetText(DestFolder);
+}
+
 bool TFrm_MainCap::PreviewKey(const MSG& msg) {
+  if (msg.message == WM_KEYDOWN && msg.wParam == 'F' && CtrlKeyDown() && CommandGuard()) {
+    Nbt_DirClick();
+    return true;
+  }
   if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_Nom"].Hwnd() && CommandGuard() &&
       NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0')
     return true;

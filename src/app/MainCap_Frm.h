@@ -42,6 +42,8 @@ class TFrm_MainCap : public win::Form {
   bool SaveCapture(bool keepFormat);
   // Shows a capture file in the viewer.
   void ShowCapture(const std::wstring& path);
+  // Chooses the destination folder of the captures (also Ctrl+F).
+  void Nbt_DirClick();
   // The prefix check, when the prefix field loses the focus.
   void Chp_NomExit();
   // Refuses characters no file name may hold in the prefix field.
@@ -59,6 +61,7 @@ class TFrm_MainCap : public win::Form {
   void FormCreate();
   void PrepareViews();
   void LoadCaptureSettings();
+  void PrepareConfigPage();
   void LoadHistory();
   std::wstring HistoryFile() const;
   void ShowImageSize();

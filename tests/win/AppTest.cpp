@@ -9,6 +9,7 @@
 #include "imaging/ImageFiles.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/SelDir_Frm.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
 
@@ -211,4 +212,62 @@ TEST(PrefixCheck, NewPrefixRestartsTheIndexAndBadOnesAreRefused) {
   w.form.Chp_NomExit();
   EXPECT_EQ(ReadSettingStr(L"CAPTURE", L"PREFIX", L""), L"ab");
   w.form.Busy = false;
+}
+
+TEST(ConfigPage, FirstStartDefaultsAndChangesWrittenAtOnce) {
+  MainWindow w;
+  EXPECT_EQ(w.form[L"Chp_Delai"].Value(), 0);
+  EXPECT_EQ(w.form[L"Chp_Ext"].ItemIndex(), 0);
+  EXPECT_FALSE(w.form[L"Chp_Clip"].Checked());
+  EXPECT_EQ(w.form[L"Chp_Nom"].Text(), L"CAPTURE");
+  EXPECT_EQ(w.form[L"Chp_Casse"].ItemIndex(), 0);
+  EXPECT_TRUE(w.form[L"Chp_MessCancel"].Checked());
+  EXPECT_FALSE(w.form[L"Chp_Mini"].Checked());
+  EXPECT_EQ(w.form[L"Chp_Dossier"].Text(), AppFolder + L"Captures\\");
+  // Loading wrote nothing back.
+  EXPECT_EQ(ReadSettingStr(L"CAPTURE", L"FORMAT", L"none"), L"none");
+  EXPECT_EQ(ReadSettingStr(L"CAPTURE", L"MESSCANCEL", L"none"), L"none");
+
+  // Changes by the user are written at once.
+  w.form[L"Chp_Casse"].SetItemIndex(1);
+  ::SendMessageW(w.form.Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(w.form[L"Chp_Casse"].Hwnd()), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(w.form[L"Chp_Casse"].Hwnd()));
+  EXPECT_EQ(ReadSettingInt(L"GENERAL", L"EXTCASSE", -1), 1);
+  EXPECT_EQ(ExtCaseMode, 1);
+  ::SendMessageW(w.form[L"Chp_Mini"].Hwnd(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(ReadSettingBool(L"CAPTURE", L"MINIMIZE", false));
+  ExtCaseMode = 0;
+}
+
+TEST(ConfigPage, BadStoredValuesSelectNothingAndCapturesStillWork) {
+  MainWindow::Clean();
+  WriteSettingInt(L"CAPTURE", L"FORMAT", 9);
+  WriteSettingInt(L"CAPTURE", L"DELAI", 40);
+  MainWindow w(false);
+  EXPECT_EQ(w.form[L"Chp_Ext"].ItemIndex(), -1);
+  EXPECT_EQ(w.form[L"Chp_Delai"].Value(), 10);
+  w.SetPicture(4, 4);
+  ASSERT_TRUE(w.form.SaveCapture(true));
+  EXPECT_EQ(FileNameOf(w.form.History.front()), L"CAPTURE_00001.Jpg");
+}
+
+TEST(ConfigPage, DestinationFromTheFolderChooser) {
+  MainWindow w;
+  test::ScratchFolder dir;
+  const std::wstring chosen = dir / L"Dest\\";
+  ASSERT_TRUE(ForceFolders(chosen));
+  bool shown = false;
+  win::SetModalShownHook([&](win::Form& f) {
+    auto& dlg = dynamic_cast<TFrm_seldir&>(f);
+    shown = true;
+    EXPECT_EQ(dlg.Caption(), L" Dossier de destination des captures...");
+    ASSERT_TRUE(test::WaitUntil([&] { return dlg.Initialised; }, 10000));
+    ASSERT_TRUE(dlg.Dir_T.SelectFolder(chosen));
+    dlg.Nbt_OkClick();
+  });
+  w.form[L"Nbt_Dir"].OnClick();
+  win::SetModalShownHook(nullptr);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(SameTextI(w.form.DestFolder, chosen));
+  EXPECT_TRUE(SameTextI(w.form[L"Chp_Dossier"].Text(), chosen));
 }

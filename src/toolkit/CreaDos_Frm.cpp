@@ -1,0 +1,161 @@
+#include "toolkit/CreaDos_Frm.h"
+
+#include "core/ColorTools.h"
+#include "core/PathLogic.h"
+#include "core/TextTools.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/Dlg_Frm.h"
+#include "toolkit/FileOps.h"
+#include "toolkit/ResStrings.h"
+#include "toolkit/SelDir_Frm.h"
+#include "toolkit/WinTools.h"
+
+namespace vexa {
+
+using win::akBottom;
+using win::akLeft;
+using win::akRight;
+using win::akTop;
+using win::Kind;
+
+namespace {
+
+// Drawn for the client area of a 440 x 280 window with a sizeable frame.
+constexpr int kDesignClientW = 424, kDesignClientH = 242;
+constexpr int kWidth = 440, kHeight = 280;
+constexpr int kDesignLeft = 457, kDesignTop = 280;
+constexpr UINT kFocusNameMessage = WM_APP + 1;
+constexpr int kNoticeSeconds = 5;
+
+const win::ControlDesign kDesign[] = {
+    {Kind::Label, L"Lab_Dossier", nullptr, 8, 8, 300, 16, L"Dossier en cours"},
+    {Kind::Edit, L"Chp_Dossier", nullptr, 8, 24, 408, 22, L"", L"", akLeft | akTop | akRight,
+     win::kfReadOnly | win::kfNoTab},
+    {Kind::RadioGroup, L"Rgr_Tip", nullptr, 8, 52, 408, 66, L"", L"", akLeft | akTop | akRight},
+    {Kind::Label, L"Lab_noM", nullptr, 8, 124, 300, 16, L"Nom du nouveau dossier"},
+    {Kind::Edit, L"Chp_noM", nullptr, 8, 140, 408, 22, L"", L"", akLeft | akTop | akRight},
+    {Kind::Button, L"Nbt_Ok", nullptr, 232, 190, 88, 26, L"Ok", L"", akRight | akBottom,
+     win::kfDefault | win::kfDisabled},
+    {Kind::Button, L"Nbt_Cancel", nullptr, 328, 190, 88, 26, L"Abandonner", L"", akRight | akBottom},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, 222, kDesignClientW, 20},
+};
+
+enum { kSubfolder = 0, kSameLevel = 1 };
+
+}  // namespace
+
+TFrm_CreaDos::TFrm_CreaDos(win::Form& owner) {
+  SetDesignClientSize(kDesignClientW, kDesignClientH);
+  CreateForm(L" Cr\u00E9er un nouveau dossier...", kWidth, kHeight, owner.Hwnd(),
+             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN);
+  SetMinTrackSize(kWidth, kHeight);
+  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
+  Build(kDesign);
+  KeyPreview = true;
+  win::Control& placement = (*this)[L"Rgr_Tip"];
+  placement.SetItems({L"Cr\u00E9er un sous-dossier de celui s\u00E9lectionn\u00E9",
+                      L"Cr\u00E9er un dossier de m\u00EAme niveau que celui s\u00E9lectionn\u00E9"});
+  // The group's frame paints no background of its own: the group must paint
+  // under it.
+  ::SetWindowLongW(placement.Hwnd(), GWL_STYLE, ::GetWindowLongW(placement.Hwnd(), GWL_STYLE) & ~WS_CLIPCHILDREN);
+  ::SendMessageW((*this)[L"Chp_noM"].Hwnd(), EM_LIMITTEXT, 255, 0);
+  win::Control& bar = (*this)[L"Stb_1"];
+  bar.SetFont(L"Arial", 11);
+  SetHintBar(&bar);
+  (*this)[L"Chp_noM"].OnChange = [this] { Chp_noMChange(); };
+  (*this)[L"Rgr_Tip"].OnClick = [this] { Rgr_TipClick(); };
+  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
+  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
+}
+
+void TFrm_CreaDos::Chp_noMChange() { (*this)[L"Nbt_Ok"].SetEnabled(!IsBlank((*this)[L"Chp_noM"].Text())); }
+
+void TFrm_CreaDos::Rgr_TipClick() { (*this)[L"Chp_noM"].Focus(); }
+
+void TFrm_CreaDos::Nbt_OkClick() {
+  win::Control& nameField = (*this)[L"Chp_noM"];
+  const std::wstring name = ValidFileName(nameField.Text());
+  if (name.empty() || IsBlank(BaseFolder)) {
+    ShowNotice(*this, L"\n" + LoadResString(IDS_FOLDER_NAME_INVALID), kNoticeSeconds);
+    nameField.Focus();
+    return;
+  }
+  // A subfolder is named by the checked name too: a pasted name keeps no
+  // separator that would lead the new folder elsewhere.
+  const std::wstring target = (*this)[L"Rgr_Tip"].ItemIndex() == kSameLevel ? SiblingFolder(BaseFolder, name)
+                                                                            : AddSlash(BaseFolder + name);
+  if (FolderExists(target)) {
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_FOLDER_EXISTS), target), kNoticeSeconds);
+    nameField.Focus();
+    return;
+  }
+  Target = target;
+  SetModalResult(win::mrOk);
+}
+
+void TFrm_CreaDos::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
+
+bool TFrm_CreaDos::PreviewKey(const MSG& msg) {
+  if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_noM"].Hwnd())
+    return NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0';
+  if (msg.message != WM_KEYDOWN) return false;
+  switch (msg.wParam) {
+    case VK_F12:
+      if ((*this)[L"Nbt_Ok"].CanFocus()) Nbt_OkClick();
+      return true;
+    case VK_ESCAPE:
+      Nbt_CancelClick();
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT TFrm_CreaDos::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kFocusNameMessage) {
+    FocusControlRetry(&(*this)[L"Chp_noM"], 10);
+    return 0;
+  }
+  return Form::HandleMessage(msg, wp, lp);
+}
+
+bool ShowCreaDos(win::Form& owner, const std::wstring& currentFolder, std::wstring& newFolder, int leftOffset,
+                 int topOffset) {
+  TFrm_CreaDos dlg(owner);
+  HWND h = dlg.Hwnd();
+  RECT ownerRect{};
+  ::GetWindowRect(owner.Hwnd(), &ownerRect);
+  RECT r{};
+  ::GetWindowRect(h, &r);
+  const int height = dlg.Scale(kHeight);
+  if (leftOffset == -1 || topOffset == -1) {
+    CentreOnWindow(h, owner.Hwnd());
+  } else if (leftOffset == 0 && topOffset == 0) {
+    if (kDesignLeft < 80 || kDesignTop < 80)
+      CentreOnWindow(h, owner.Hwnd());
+    else
+      ::SetWindowPos(h, nullptr, kDesignLeft, kDesignTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    const int left = leftOffset != 0 ? ownerRect.left + leftOffset : kDesignLeft;
+    const int top = topOffset != 0 ? ownerRect.top + topOffset : kDesignTop;
+    ::SetWindowPos(h, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::GetWindowRect(h, &r);
+  ::SetWindowPos(h, nullptr, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  KeepOnMonitor(h);
+  dlg.ShowHint(dlg.Caption());
+  FitControlsToForm(dlg, 4);
+  ::SendMessageW(dlg[L"Stb_1"].Hwnd(), WM_SIZE, 0, 0);
+
+  dlg.BaseFolder = FolderOf(currentFolder);
+  dlg[L"Chp_Dossier"].SetText(currentFolder);
+  dlg[L"Nbt_Ok"].SetEnabled(false);
+  dlg[L"Rgr_Tip"].SetItemIndex(kSubfolder);
+  ::PostMessageW(h, kFocusNameMessage, 0, 0);
+  const bool ok = win::ShowModal(dlg) == win::mrOk;
+  if (ok) newFolder = dlg.Target;
+  ReturnToOwner(owner);
+  return ok;
+}
+
+}  // namespace vexa

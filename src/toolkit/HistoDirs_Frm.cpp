@@ -1,0 +1,134 @@
+#include "toolkit/HistoDirs_Frm.h"
+
+#include "core/ColorTools.h"
+#include "core/TextTools.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/Dlg_Frm.h"
+#include "toolkit/ResStrings.h"
+#include "toolkit/SelDir_Frm.h"
+#include "toolkit/TextFiles.h"
+#include "toolkit/WinTools.h"
+
+namespace vexa {
+
+using win::akAll;
+using win::akBottom;
+using win::akLeft;
+using win::akRight;
+using win::Kind;
+
+namespace {
+
+constexpr int kClientW = 480, kClientH = 350;
+
+const win::ControlDesign kDesign[] = {
+    {Kind::ListBox, L"Lbx_Dir", nullptr, 4, 4, 472, 286, L"", L"", akAll},
+    {Kind::Button, L"Nbt_Ok", nullptr, 296, 296, 88, 26, L"Ok", L"", akRight | akBottom, win::kfDefault},
+    {Kind::Button, L"Nbt_Cancel", nullptr, 388, 296, 88, 26, L"Abandonner", L"", akRight | akBottom},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, kClientH - 20, kClientW, 20},
+};
+
+const wchar_t kStatusText[] = L"Double clic sur un dossier pour quitter l'historique en validant ce dossier";
+
+}  // namespace
+
+std::wstring HistoDirsFile(const std::wstring& listName) { return DataFolder + listName + L".Txt"; }
+
+void AddHistoDir(const std::wstring& listName, const std::wstring& path) {
+  const std::wstring folder = FolderOf(path);
+  if (IsBlank(folder)) return;
+  std::vector<std::wstring> lines, kept;
+  ReadTextLines(HistoDirsFile(listName), lines);  // a list that cannot be read starts empty
+  for (auto& line : lines)
+    if (!IsBlank(line)) kept.push_back(line);
+  size_t at = 0;
+  while (at < kept.size() && !SameTextI(kept[at], folder)) ++at;
+  if (at == kept.size()) {
+    kept.insert(kept.begin(), folder);
+    if (kept.size() > static_cast<size_t>(HistoDirsKept)) kept.resize(HistoDirsKept);
+  } else if (at > 0) {
+    // The line keeps the spelling it was first stored with.
+    std::wstring existing = kept[at];
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at));
+    kept.insert(kept.begin(), existing);
+  }
+  WriteTextLines(HistoDirsFile(listName), kept);
+}
+
+void LoadHistoDirs(const std::wstring& listName, std::vector<std::wstring>& list) {
+  list.clear();
+  std::vector<std::wstring> lines;
+  if (!FileExists(HistoDirsFile(listName)) || !ReadTextLines(HistoDirsFile(listName), lines)) return;
+  for (auto& line : lines)
+    if (FolderExists(line)) list.push_back(line);
+  if (list.size() > static_cast<size_t>(HistoDirsShown)) list.resize(HistoDirsShown);
+}
+
+TFrm_HistoDirs::TFrm_HistoDirs(win::Form& owner) {
+  SetDesignClientSize(kClientW, kClientH);
+  CreateForm(L" Historique des dossiers de travail...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
+             kFixedDialogExStyle);
+  SizeClientArea(*this, kClientW, kClientH);
+  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
+  Build(kDesign);
+  KeyPreview = true;
+  win::Control& bar = (*this)[L"Stb_1"];
+  bar.SetFont(L"Arial", 11);
+  SetHintBar(&bar);
+  ::SendMessageW((*this)[L"Lbx_Dir"].Hwnd(), LB_SETITEMHEIGHT, 0, Scale(18));
+  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
+  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
+  (*this)[L"Lbx_Dir"].OnDblClick = [this] { Lbx_DirDblClick(); };
+  CentreOnWindow(Hwnd(), owner.Hwnd());
+  KeepOnMonitor(Hwnd());
+}
+
+void TFrm_HistoDirs::Nbt_OkClick() {
+  if ((*this)[L"Lbx_Dir"].ItemIndex() >= 0) SetModalResult(win::mrOk);
+}
+
+void TFrm_HistoDirs::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
+
+void TFrm_HistoDirs::Lbx_DirDblClick() {
+  if ((*this)[L"Lbx_Dir"].ItemIndex() >= 0) SetModalResult(win::mrOk);
+}
+
+bool TFrm_HistoDirs::PreviewKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  switch (msg.wParam) {
+    case VK_F12:
+      Nbt_OkClick();
+      return true;
+    case VK_ESCAPE:
+      Nbt_CancelClick();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TFrm_HistoDirs::PaintStatusText(const DRAWITEMSTRUCT& dis, const std::wstring&) {
+  Form::PaintStatusText(dis, kStatusText);
+}
+
+bool ShowHistoDirs(win::Form& owner, const std::wstring& listName, std::wstring& folder) {
+  TFrm_HistoDirs dlg(owner);
+  std::vector<std::wstring> dirs;
+  LoadHistoDirs(listName, dirs);
+  win::Control& list = dlg[L"Lbx_Dir"];
+  list.SetItems(dirs);
+  if (dirs.empty()) {
+    ShowNotice(owner, LoadResString(IDS_FOLDER_HISTORY_EMPTY), 5);
+    ReturnToOwner(owner);
+    return false;
+  }
+  FitControlsToForm(dlg, 4);
+  ::SendMessageW(dlg[L"Stb_1"].Hwnd(), WM_SIZE, 0, 0);
+  list.SetItemIndex(0);
+  const bool ok = win::ShowModal(dlg) == win::mrOk && list.ItemIndex() >= 0;
+  if (ok) folder = dirs[static_cast<size_t>(list.ItemIndex())];
+  ReturnToOwner(owner);
+  return ok;
+}
+
+}  // namespace vexa
