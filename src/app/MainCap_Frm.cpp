@@ -12,6 +12,7 @@
 #include "toolkit/ImgStores.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
+#include "toolkit/WinTools.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
 #include "win/Sounds.h"
@@ -33,6 +34,39 @@ namespace {
 // Drawn for a client area of 683 x 511, the client of the 699 x 550 window on
 // a standard frame; anchors adapt it to the real frame.
 constexpr int kDesignClientW = 683, kDesignClientH = 511;
+
+constexpr wchar_t kBalloonTitle[] = L"Vexa Capture : outil de capture d'\u00E9crans";
+
+// The tray icon's second frame: the program's icon with a red dot, so the
+// animation blinks like a recording light.
+win::UniqueIcon TrayBlinkIcon(HICON base) {
+  if (!base) return win::UniqueIcon();
+  const int size = ::GetSystemMetrics(SM_CXSMICON);
+  win::UniqueMemoryDC dc(::CreateCompatibleDC(nullptr));
+  win::UniqueBitmap mask(::CreateBitmap(size, size, 1, 1, nullptr));
+  win::UniqueBitmap frame(::CreateBitmap(size, size, 1, 32, nullptr));
+  const RECT all{0, 0, size, size};
+  const RECT dot{size - 7, size - 7, size, size};
+  win::UniqueBrush red(::CreateSolidBrush(RGB(220, 0, 0)));
+  {
+    win::SelectObjectScope use(dc.get(), mask.get());
+    ::FillRect(dc.get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::DrawIconEx(dc.get(), 0, 0, base, size, size, 0, nullptr, DI_MASK);
+    win::SelectObjectScope useBrush(dc.get(), ::GetStockObject(BLACK_BRUSH));
+    win::SelectObjectScope usePen(dc.get(), ::GetStockObject(NULL_PEN));
+    ::Ellipse(dc.get(), dot.left, dot.top, dot.right + 1, dot.bottom + 1);
+  }
+  {
+    win::SelectObjectScope use(dc.get(), frame.get());
+    ::FillRect(dc.get(), &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    ::DrawIconEx(dc.get(), 0, 0, base, size, size, 0, nullptr, DI_IMAGE);
+    win::SelectObjectScope useBrush(dc.get(), red.get());
+    win::SelectObjectScope usePen(dc.get(), ::GetStockObject(NULL_PEN));
+    ::Ellipse(dc.get(), dot.left, dot.top, dot.right + 1, dot.bottom + 1);
+  }
+  ICONINFO blink{TRUE, 0, 0, mask.get(), frame.get()};
+  return win::UniqueIcon(::CreateIconIndirect(&blink));
+}
 
 // The capture formats of the format list, in its order.
 const wchar_t* const kCaptureFormats[] = {L"Jpg", L"Bmp", L"Png", L"Gif"};
@@ -118,9 +152,15 @@ UINT ActivateInstanceMessage() {
   return msg;
 }
 
-TFrm_MainCap::TFrm_MainCap() : Tmr_Init(*this, 150), Tmr_StartHint(*this, 2500) {
+TFrm_MainCap::TFrm_MainCap()
+    : Tmr_Init(*this, 150), Tmr_StartHint(*this, 2500), Tmr_Mouche(*this, 1000), Timer1(*this, 200) {
   Tmr_Init.OnTimer = [this] { Tmr_InitTimer(); };
   Tmr_StartHint.OnTimer = [this] { Tmr_StartHintTimer(); };
+  Tmr_Mouche.OnTimer = [this] { Tmr_MoucheTimer(); };
+  Timer1.OnTimer = [this] {
+    Timer1.SetEnabled(false);
+    Nbt_MiniClick();
+  };
 }
 
 TFrm_MainCap::~TFrm_MainCap() = default;
@@ -157,11 +197,13 @@ void TFrm_MainCap::FormCreate() {
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
   CreateImgTools();
+  CreateTray();
   DoubleBufferTree((*this)[L"Pgc_1"].Hwnd());
   InTray = false;
   History.clear();
   (*this)[L"Lab_size"].SetText(L"");
   (*this)[L"Lab_NomImg"].SetText(L"");
+  LoadHotkeys();
   LoadCaptureSettings();
   PrepareViews();
   DestFolder = AddSlash(ReadSettingFolder(L"CAPTURE", L"DEST", DefaultDestFolder));
@@ -177,6 +219,8 @@ void TFrm_MainCap::FormCreate() {
     ShowSelectedThumbnail(Tmb_I());
     ShowCapture(Tmb_I().PathOf(0));
   }
+  (*this)[L"Chp_Mini"].SetChecked(ReadSettingBool(L"CAPTURE", L"MINIMIZE", false));
+  if ((*this)[L"Chp_Mini"].Checked()) InTray = true;
   Tmr_Init.SetEnabled(true);
 }
 
@@ -334,6 +378,22 @@ bool TFrm_MainCap::PreviewKey(const MSG& msg) {
     Nbt_DirClick();
     return true;
   }
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && CommandGuard()) {
+    const bool capturesShown = (*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Cap"] && Tmb_I().Selected() >= 0;
+    if (capturesShown && Img_I().HasSelection())
+      Img_I().Deselect();
+    else
+      Nbt_MiniClick();
+    return true;
+  }
+  // Enter moves on to the next field, as Tab does; buttons keep it.
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_CHAR) && msg.wParam == VK_RETURN) {
+    win::Control* c = ControlOf(msg.hwnd);
+    if (c && c->GetKind() != win::Kind::Button && c->GetKind() != win::Kind::Memo) {
+      if (msg.message == WM_KEYDOWN) ::SetFocus(::GetNextDlgTabItem(Hwnd(), ::GetFocus(), FALSE));
+      return true;
+    }
+  }
   if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_Nom"].Hwnd() && CommandGuard() &&
       NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0')
     return true;
@@ -375,17 +435,24 @@ void TFrm_MainCap::Tmr_InitTimer() {
   Busy = false;
   Ready = 1;
   ShowHint(Caption());
+  UpdateCommandStates();
+  if ((*this)[L"Chp_Mini"].Checked()) {
+    SetWindowTopmost(Hwnd(), true);
+    Tray_Main.ShowBalloon(kBalloonTitle, Tray_Main.Hint(), 10000);
+    Tmr_StartHint.SetEnabled(true);
+  }
 }
 
 void TFrm_MainCap::Tmr_StartHintTimer() {
   Tmr_StartHint.SetEnabled(false);
   SetWindowTopmost(Hwnd(), false);
   Tmr_StartHint.Tag = 1;
+  Tray_Main.HideBalloon();
 }
 
 void TFrm_MainCap::Nbt_MiniClick() {
   if (!CommandGuard()) return;
-  Show(SW_MINIMIZE);
+  MinimizeToTray();
 }
 
 void TFrm_MainCap::Nbt_KitClick() {
@@ -395,9 +462,133 @@ void TFrm_MainCap::Nbt_KitClick() {
 }
 
 void TFrm_MainCap::BringForward() {
+  if (InTray) {
+    RestoreFromTray();
+    return;
+  }
   if (::IsIconic(Hwnd()) || !::IsWindowVisible(Hwnd())) Show(SW_RESTORE);
   Show(SW_SHOW);
   ::SetForegroundWindow(Hwnd());
+}
+
+void TFrm_MainCap::CreateTray() {
+  Tray_Main.Create(Hwnd());
+  std::vector<win::UniqueIcon> icons;
+  icons.push_back(win::LoadTrayIcon(win::AppInstance(), 1));
+  icons.push_back(TrayBlinkIcon(icons.front().get()));
+  Tray_Main.SetIcons(std::move(icons));
+  Tray_Main.SetIntervalMs(500);
+  Tray_Main.SetHint(L"Clic sur l'ic\u00F4ne Affiche / R\u00E9duit... Clic Droit Menu");
+  Tray_Main.TakeOverMinimize(true);
+  Tray_Main.OnMinimize = [this] { Tray_MainMinimizeApp(); };
+  Tray_Main.OnRestore = [this] { Tray_MainRestoreApp(); };
+  Tray_Main.OnLeftClick = [this] { ToggleTray(); };
+  Tray_Main.OnRightClick = [this](POINT p) { Pop_Restore.Popup(Tray_Main.Hwnd(), p); };
+  Tray_Main.Show();
+  Tray_Main.Animate(true);
+
+  Pop_Restore.Add(L"Dxb_Retore", L"Afficher / R\u00E9duire l'\u00E9cran de capture ( Clic Gauche sur l'ic\u00F4ne )",
+                  [this] { RestoreFromTray(); });
+  Pop_Restore.AddSeparator();
+  auto capture = [this](win::CaptureSource source) {
+    return [this, source] {
+      if (CommandGuard()) RunDirectCapture(source);
+    };
+  };
+  Pop_Restore.Add(L"Dxb_HKD", L"Capture du bureau de Windows", capture(win::CaptureSource::Desktop));
+  Pop_Restore.Add(L"Dxb_HKW", L"Capture de la fen\u00EAtre active", capture(win::CaptureSource::Window));
+  Pop_Restore.Add(L"Dxb_HKI", L"Capture de l'int\u00E9rieur de la fen\u00EAtre active",
+                  capture(win::CaptureSource::Client));
+  // The object and region captures need the selection screen, which comes later.
+  Pop_Restore.Add(L"Dxb_HKO", L"Capture d'un objet \u00E0 cliquer \u00E0 l'\u00E9cran avec la souris").Enabled = false;
+  Pop_Restore.Add(L"Dxb_HKR", L"Capture d'une r\u00E9gion \u00E0 s\u00E9lectionner avec la souris").Enabled = false;
+  Pop_Restore.AddSeparator();
+  Pop_Restore.Add(L"Dxb_Kit", L"Quitter l'outil de capture \u00E9cran", [this] { Nbt_KitClick(); });
+  win::SetQueuedMessageHook([this](const MSG&) { TrackCloseCorner(); });
+}
+
+void TFrm_MainCap::ShowHotkeyTexts(bool on) {
+  const std::pair<const wchar_t*, const win::GlobalHotKey*> items[] = {
+      {L"Dxb_HKD", &HK_D}, {L"Dxb_HKW", &HK_W}, {L"Dxb_HKI", &HK_I},
+      {L"Dxb_HKO", &HK_O}, {L"Dxb_HKR", &HK_R}, {L"Dxb_Retore", &HK_Show}};
+  for (const auto& [name, hk] : items)
+    if (win::MenuItem* item = Pop_Restore.Find(name)) item->ShortCut = on ? ShortcutText(hk->Key()) : L"";
+}
+
+void TFrm_MainCap::ToggleTray() {
+  if (InTray) {
+    RestoreFromTray();
+  } else {
+    MinimizeToTray();
+  }
+}
+
+void TFrm_MainCap::MinimizeToTray() { Tray_Main.MinimizeToTray(); }
+
+void TFrm_MainCap::RestoreFromTray() { Tray_Main.RestoreFromTray(); }
+
+void TFrm_MainCap::Tray_MainMinimizeApp() {
+  // During a capture the window only steps aside.
+  if (Busy) return;
+  if ((*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Conf"]) FocusControlRetry(&(*this)[L"Chp_Nom"], 10);
+  InTray = true;
+  Img_I().Deselect();
+  SetHotkeysActive(true);
+  if (Tmr_StartHint.Tag == 0) {
+    SetWindowTopmost(Hwnd(), true);
+    Tray_Main.ShowBalloon(kBalloonTitle, Tray_Main.Hint(), 10000);
+    Tmr_StartHint.SetEnabled(true);
+  }
+}
+
+void TFrm_MainCap::Tray_MainRestoreApp() {
+  SetHotkeysActive(true);
+  InTray = false;
+}
+
+void TFrm_MainCap::TrackCloseCorner() {
+  CloseCornerHit = false;
+  if (Hwnd() && ::GetActiveWindow() == Hwnd() && CursorOnCloseCorner(Hwnd())) CloseCornerHit = true;
+}
+
+bool TFrm_MainCap::OnCloseQuery() {
+  if (CloseCornerHit) {
+    CloseCornerHit = false;
+    const bool reduce =
+        AskTwoChoices(*this,
+                      L"Souhaitez-vous quitter ou r\u00E9duire le programme ?\nValidez le bouton correspondant \u00E0 "
+                      L"votre choix...",
+                      LoadResString(IDS_QUIT), LoadResString(IDS_REDUCE));
+    if (reduce) {
+      Timer1.SetEnabled(true);
+      return false;
+    }
+  }
+  Ready = 0;
+  Busy = true;
+  return true;
+}
+
+void TFrm_MainCap::FormClose() {
+  Ready = 0;
+  Busy = true;
+  for (win::Timer* t : {&Tmr_Init, &Timer1, &Tmr_StartHint, &Tmr_Mouche}) t->SetEnabled(false);
+  SetHotkeysActive(false);
+  try {
+    ResetImageView(Img_I());
+    Tmb_I().Clear();
+    CloseImgTools();
+  } catch (...) {
+    // Leaving goes on whatever the release did.
+  }
+  History.clear();
+  win::SetQueuedMessageHook(nullptr);
+  Tray_Main.Hide();
+}
+
+void TFrm_MainCap::UpdateCommandStates() {
+  // The captures page's commands come with its command bar; nothing else
+  // depends on the state of the captures yet.
 }
 
 LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -406,14 +597,14 @@ LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return 1;
   }
   switch (msg) {
-    case WM_CLOSE:
-      Ready = 0;
-      Busy = true;
+    case WM_ACTIVATEAPP:
+      if (wp) CloseCornerHit = false;
       break;
+    case WM_CONTEXTMENU:
+      // Free areas of the window have an empty menu.
+      return 0;
     case WM_DESTROY:
-      Tmr_Init.SetEnabled(false);
-      Tmr_StartHint.SetEnabled(false);
-      CloseImgTools();
+      FormClose();
       SetAppMainWindow(nullptr);
       ::PostQuitMessage(0);
       break;

@@ -4,9 +4,16 @@
 #include <string>
 #include <vector>
 
+#include <array>
+
+#include "core/HotkeyCodes.h"
 #include "win/Form.h"
+#include "win/GlobalHotKey.h"
 #include "win/ImageView.h"
+#include "win/PopupMenu.h"
+#include "win/ScreenCapture.h"
 #include "win/ThumbStrip.h"
+#include "win/TrayIcon.h"
 
 namespace vexa {
 
@@ -34,6 +41,17 @@ class TFrm_MainCap : public win::Form {
 
   // Restores the window and brings it to the front (asked by a second start).
   void BringForward();
+  // Shows the window out of the tray, or sends it there (tray icon click, Ctrl+Alt+K).
+  void ToggleTray();
+  void MinimizeToTray();
+  void RestoreFromTray();
+  // Registers (on) or unregisters every global hotkey; the tray menu shows
+  // the capture keys only while they are on.
+  void SetHotkeysActive(bool on);
+  // The desktop, active-window and interior captures.
+  void RunDirectCapture(win::CaptureSource source);
+  // Enables the commands that apply to the captures shown.
+  void UpdateCommandStates();
 
   // Writes the picture of Img_I as the next numbered capture in DestFolder
   // (keepFormat false: as PNG) and puts it at the head of the history and
@@ -66,6 +84,28 @@ class TFrm_MainCap : public win::Form {
   std::wstring HistoryFile() const;
   void ShowImageSize();
   void Tmb_IImageSelect(int index);
+
+  // A capture hotkey with its editor, settings key and default.
+  struct HotkeySlot {
+    win::GlobalHotKey* component;
+    const wchar_t* editor;
+    const wchar_t* key;
+    ShortcutCode defaultKey;
+  };
+  std::array<HotkeySlot, 5> CaptureHotkeys();
+  void LoadHotkeys();
+  void ShowHotkeyTexts(bool on);
+  ShortcutCode EditorValue(const wchar_t* editor) const;
+  void Chk_Enter();
+  void Chk_Exit(const HotkeySlot& slot);
+  void Tmr_MoucheTimer();
+  void ShowCapturesPage();
+  void CreateTray();
+  void Tray_MainMinimizeApp();
+  void Tray_MainRestoreApp();
+  void TrackCloseCorner();
+  void FormClose();
+  bool OnCloseQuery() override;
   void Tmr_InitTimer();
   void Tmr_StartHintTimer();
   void Nbt_MiniClick();
@@ -73,6 +113,13 @@ class TFrm_MainCap : public win::Form {
 
   win::Timer Tmr_Init;
   win::Timer Tmr_StartHint;
+  win::Timer Tmr_Mouche;  // the delay countdown, once a second
+  win::Timer Timer1;      // to the tray 200 ms after a "Réduire" answer
+
+ public:
+  win::TrayIcon Tray_Main;
+  win::PopupMenu Pop_Restore;
+  win::GlobalHotKey HK_D, HK_W, HK_I, HK_O, HK_R, HK_Show;
 };
 
 // The message a second start posts to the running instance.

@@ -55,7 +55,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
     TFrm_MainCap form;
     if (!form.Create()) return 1;
-    form.Show(SW_SHOWNORMAL);
+    // The tray option at start: only the tray icon shows.
+    if (form.InTray)
+      form.MinimizeToTray();
+    else
+      form.Show(SW_SHOWNORMAL);
     return win::RunMessageLoop();
   } catch (const std::exception& e) {
     ::MessageBoxA(nullptr, e.what(), "Vexa Capture", MB_ICONERROR | MB_OK);

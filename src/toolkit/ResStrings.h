@@ -26,6 +26,8 @@ enum ResStringId : int {
   IDS_CAPTURE_PREFIX = 10,     // "CAPTURE"
   IDS_IMAGE_SIZE = 11,         // "Taille de l'image"
   IDS_CAPTURE_NOT_SAVED = 12,  // the capture could not be written in folder §0
+  IDS_QUIT = 13,               // "Quitter"
+  IDS_REDUCE = 14,             // "Réduire"
   // Folder dialogs
   IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."
   IDS_FOLDER_NAME_INVALID = 21,     // "Nom de fichier ou de dossier non valide..."

@@ -55,8 +55,14 @@ bool IsMessageForKeys(UINT m) {
   return m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_CHAR || m == WM_KEYUP || m == WM_SYSKEYUP;
 }
 
+std::function<void(const MSG&)>& QueuedMessageHook() {
+  static std::function<void(const MSG&)> hook;
+  return hook;
+}
+
 // Keys previewed by the form, then dialog navigation (Tab, arrows, mnemonics).
 bool PreTranslate(MSG& msg) {
+  if (QueuedMessageHook()) QueuedMessageHook()(msg);
   if (!msg.hwnd) return false;
   HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
   Form* form = dynamic_cast<Form*>(Window::FromHwnd(root));
@@ -1053,6 +1059,8 @@ int ShowModal(Form& form) {
   if (owner && ownerWasEnabled) ::SetActiveWindow(owner);
   return form.modalResult_ == mrNone ? mrCancel : form.modalResult_;
 }
+
+void SetQueuedMessageHook(std::function<void(const MSG&)> hook) { QueuedMessageHook() = std::move(hook); }
 
 int RunMessageLoop() {
   MSG msg;

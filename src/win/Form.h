@@ -308,6 +308,10 @@ int ShowModal(Form& form);
 // form has been shown and before its loop runs.
 void SetModalShownHook(std::function<void(Form&)> hook);
 
+// Called for every message taken from the queue by any of our loops, before
+// it is dispatched (the main window tracks the mouse there). Keep it cheap.
+void SetQueuedMessageHook(std::function<void(const MSG&)> hook);
+
 // The application's message loop; returns the WM_QUIT exit code.
 int RunMessageLoop();
 // Dispatches what is queued now (keys previewed, dialog navigation kept).

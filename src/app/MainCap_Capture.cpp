@@ -1,0 +1,147 @@
+// The capture commands of the main window: the direct sequence (desktop,
+// active window, its inside) with its delay countdown, and the global
+// hotkeys that start them.
+#include "app/MainCap_Frm.h"
+
+#include <commctrl.h>
+
+#include <array>
+
+#include "core/HotkeyCodes.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/Dlg_Frm.h"
+#include "toolkit/ToolsImg.h"
+#include "toolkit/WinTools.h"
+#include "win/ScreenCapture.h"
+#include "win/Sounds.h"
+
+namespace vexa {
+
+namespace {
+constexpr int kSoundHorn = 3;
+constexpr int kSoundWaitingBeep = 9;
+}  // namespace
+
+std::array<TFrm_MainCap::HotkeySlot, 5> TFrm_MainCap::CaptureHotkeys() {
+  // Registration order: D, O, W, I, R.
+  return {{{&HK_D, L"Chk_D", L"CHK_D", kDefaultHotkeyD},
+           {&HK_O, L"Chk_O", L"CHK_O", kDefaultHotkeyO},
+           {&HK_W, L"Chk_W", L"CHK_W", kDefaultHotkeyW},
+           {&HK_I, L"Chk_I", L"CHK_I", kDefaultHotkeyI},
+           {&HK_R, L"Chk_R", L"CHK_R", kDefaultHotkeyR}}};
+}
+
+void TFrm_MainCap::LoadHotkeys() {
+  HK_D.OnKeyDown = [this] { RunDirectCapture(win::CaptureSource::Desktop); };
+  HK_W.OnKeyDown = [this] { RunDirectCapture(win::CaptureSource::Window); };
+  HK_I.OnKeyDown = [this] { RunDirectCapture(win::CaptureSource::Client); };
+  HK_Show.OnKeyDown = [this] { ToggleTray(); };
+  for (const HotkeySlot& slot : CaptureHotkeys()) {
+    const int stored = ReadSettingInt(L"HOTKEY", slot.key, 0);
+    // A stored 0 (or a value no key can have) means not stored: the default.
+    if (stored != 0 && IsUsableShortcut(stored)) {
+      slot.component->SetKey(static_cast<ShortcutCode>(stored));
+    } else {
+      slot.component->SetKey(slot.defaultKey);
+      WriteSettingInt(L"HOTKEY", slot.key, slot.defaultKey);
+    }
+    slot.component->Activate();
+    win::Control& editor = (*this)[slot.editor];
+    ::SendMessageW(editor.Hwnd(), HKM_SETRULES, kEditorInvalidCombos, MAKELPARAM(kEditorReplacementFlags, 0));
+    editor.SetHotKeyCode(ShortcutToHotkeyWord(slot.component->Key()));
+    editor.OnEnter = [this] { Chk_Enter(); };
+    const HotkeySlot s = slot;
+    editor.OnExit = [this, s] { Chk_Exit(s); };
+  }
+  HK_Show.SetKey(kShowHotkey);
+  HK_Show.Activate();
+  ShowHotkeyTexts(true);
+}
+
+void TFrm_MainCap::SetHotkeysActive(bool on) {
+  for (win::GlobalHotKey* hk : {&HK_D, &HK_O, &HK_W, &HK_I, &HK_R, &HK_Show}) {
+    if (on)
+      hk->Activate();
+    else
+      hk->Deactivate();
+  }
+  ShowHotkeyTexts(on);
+}
+
+ShortcutCode TFrm_MainCap::EditorValue(const wchar_t* editor) const {
+  return ApplyEditorRule(HotkeyWordToShortcut((*this)[editor].HotKeyCode()));
+}
+
+void TFrm_MainCap::Chk_Enter() {
+  // The user may then press a combination in use without starting a capture.
+  if (CommandGuard()) SetHotkeysActive(false);
+}
+
+void TFrm_MainCap::Chk_Exit(const HotkeySlot& slot) {
+  if (!CommandGuard()) return;
+  const ShortcutCode k = EditorValue(slot.editor);
+  std::vector<ShortcutCode> others;
+  for (const HotkeySlot& other : CaptureHotkeys())
+    if (other.component != slot.component) others.push_back(EditorValue(other.editor));
+  win::Control& editor = (*this)[slot.editor];
+  if (!HotkeyEditRefused(k, HK_Show.Key(), others)) {
+    slot.component->SetKey(k);
+    SetHotkeysActive(true);
+    WriteSettingInt(L"HOTKEY", slot.key, k);
+    editor.SetHotKeyCode(ShortcutToHotkeyWord(k));
+    return;
+  }
+  // Refused: the hotkeys stay off until an editor is left with a good key.
+  win::PlayToolSound(kSoundHorn);
+  ShowNotice(*this,
+             L"Vous ne pouvez pas assigner ce raccourci...\ncar il est d\u00E9j\u00E0 utilis\u00E9 par une autre option "
+             L"du programme...",
+             3);
+  editor.SetHotKeyCode(ShortcutToHotkeyWord(slot.component->Key()));
+  FocusControlRetry(&editor, 10);
+}
+
+void TFrm_MainCap::Tmr_MoucheTimer() {
+  win::PlayToolSound(kSoundWaitingBeep);
+  if (!Tmr_Mouche.Enabled()) Tmr_Mouche.SetEnabled(true);
+}
+
+void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
+  if (Busy || Ready == 0) return;
+  Busy = true;
+  MinimizeToTray();
+  // The window leaves the screen and the previous window gets the foreground back.
+  WaitPumping(150);
+  const int delay = (*this)[L"Chp_Delai"].Value();
+  if (delay != 0) {
+    Tmr_MoucheTimer();
+    WaitPumping(delay * 1000);
+    Tmr_Mouche.SetEnabled(false);
+  }
+  win::ImageView& view = Img_I();
+  view.LockPaint();
+  ResetImageView(view);
+  img::Image shot = win::CaptureScreen(source);
+  const bool taken = !shot.Empty();
+  if (taken) {
+    view.Bitmap() = std::move(shot);
+    view.Update();
+  }
+  FitImageView(view, 1200);
+  view.UnlockPaint();
+  // Without a foreground window there is nothing worth a file.
+  if (taken) SaveCapture(true);
+  if (Tmb_I().Count() > 0) ShowCapturesPage();
+  RestoreFromTray();
+  Busy = false;
+  UpdateCommandStates();
+  win::ProcessPendingMessages();
+}
+
+void TFrm_MainCap::ShowCapturesPage() {
+  win::Control& pages = (*this)[L"Pgc_1"];
+  pages.SetPageVisible(&(*this)[L"Tab_Cap"], true);
+  pages.SetActivePage(&(*this)[L"Tab_Cap"]);
+}
+
+}  // namespace vexa
