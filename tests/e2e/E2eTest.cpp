@@ -240,3 +240,34 @@ int wmain(int argc, wchar_t** argv) {
   g_exe = vexa::test::WinPathOf(argv[1]);
   return RUN_ALL_TESTS();
 }
+
+TEST(Capture, HotkeysCaptureAndShowHideWhileAnotherWindowIsActive) {
+  ScratchFolder scratch(L"e2e");
+  const std::wstring app = Unpack(scratch);
+  Instance run(app);
+  HWND main = run.WaitWindow();
+  ASSERT_NE(main, nullptr);
+  WaitUntil([] { return false; }, 400);  // open to commands after 150 ms
+  auto press = [](WORD key) {
+    INPUT in[6]{};
+    const WORD keys[3] = {VK_CONTROL, VK_MENU, key};
+    for (int i = 0; i < 3; ++i) {
+      in[i].type = in[5 - i].type = INPUT_KEYBOARD;
+      in[i].ki.wVk = in[5 - i].ki.wVk = keys[i];
+      in[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    ::SendInput(6, in, sizeof(INPUT));
+  };
+  // Ctrl+Alt+K hides the window to the tray and shows it again.
+  press('K');
+  EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 3000));
+  press('K');
+  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 3000));
+  // Ctrl+Alt+D writes the first capture and brings the window back.
+  press('D');
+  EXPECT_TRUE(WaitUntil([&] { return Exists(app + L"Captures\\CAPTURE_00001.Jpg"); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 3000));
+  EXPECT_TRUE(Exists(app + L"Datas\\HistoCap.txt"));
+  QuitWithButton(main);
+  EXPECT_EQ(run.WaitExit(10000), 0);
+}

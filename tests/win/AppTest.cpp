@@ -271,3 +271,141 @@ TEST(ConfigPage, DestinationFromTheFolderChooser) {
   EXPECT_TRUE(SameTextI(w.form.DestFolder, chosen));
   EXPECT_TRUE(SameTextI(w.form[L"Chp_Dossier"].Text(), chosen));
 }
+
+namespace {
+// A key combination pressed for real.
+void Press(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> in;
+  for (WORD k : keys) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    in.push_back(i);
+  }
+  for (auto it = keys.end(); it != keys.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+}  // namespace
+
+TEST(Hotkeys, FirstStartStoresTheDefaultsAndShowsThemInTheTrayMenu) {
+  MainWindow w;
+  const std::pair<const wchar_t*, int> stored[] = {
+      {L"CHK_D", 49220}, {L"CHK_W", 49239}, {L"CHK_I", 49225}, {L"CHK_O", 49231}, {L"CHK_R", 49234}};
+  for (const auto& [key, code] : stored) EXPECT_EQ(ReadSettingInt(L"HOTKEY", key, 0), code) << ToUtf8(key);
+  for (win::GlobalHotKey* hk : {&w.form.HK_D, &w.form.HK_W, &w.form.HK_I, &w.form.HK_O, &w.form.HK_R, &w.form.HK_Show})
+    EXPECT_TRUE(hk->Registered());
+  EXPECT_EQ(w.form.Pop_Restore[L"Dxb_HKD"].ShortCut, L"Ctrl+Alt+D");
+  EXPECT_EQ(w.form.Pop_Restore[L"Dxb_Retore"].ShortCut, L"Ctrl+Alt+K");
+  w.form.SetHotkeysActive(false);
+  EXPECT_FALSE(w.form.HK_D.Registered());
+  EXPECT_EQ(w.form.Pop_Restore[L"Dxb_HKD"].ShortCut, L"");
+}
+
+TEST(Hotkeys, EditorsTakeFreeKeysAndRefuseTakenOnes) {
+  MainWindow w;
+  win::Control& d = w.form[L"Chk_D"];
+  // Entering an editor switches every hotkey off.
+  d.OnEnter();
+  EXPECT_FALSE(w.form.HK_D.Active());
+  std::wstring notice;
+  win::SetModalShownHook([&](win::Form& dlg) {
+    notice = dlg[L"Chp_Text"].Text();
+    dlg.SetModalResult(win::mrCancel);
+  });
+  struct Case {
+    WORD typed;       // as the hotkey control holds it
+    bool accepted;
+    int stored;       // CHK_D afterwards
+  } cases[] = {
+      {MAKEWORD('W', HOTKEYF_CONTROL | HOTKEYF_ALT), false, 49220},  // the window capture's key
+      {MAKEWORD('K', HOTKEYF_CONTROL | HOTKEYF_ALT), false, 49220},  // show / hide
+      {MAKEWORD(VK_F8, 0), true, 0xC000 | VK_F8},                     // a plain key gets Ctrl+Alt
+      {0, true, 0},                                                    // emptied once: accepted
+  };
+  for (const Case& c : cases) {
+    notice.clear();
+    d.SetHotKeyCode(c.typed);
+    d.OnExit();
+    EXPECT_EQ(ReadSettingInt(L"HOTKEY", L"CHK_D", -1), c.stored) << c.typed;
+    EXPECT_EQ(notice.empty(), c.accepted) << c.typed;
+    if (!c.accepted) {
+      EXPECT_NE(notice.find(L"Vous ne pouvez pas assigner ce raccourci"), std::wstring::npos);
+    }
+    EXPECT_EQ(w.form.HK_D.Active(), c.accepted);
+  }
+  // A second empty editor would clash with the first.
+  win::Control& wEditor = w.form[L"Chk_W"];
+  wEditor.SetHotKeyCode(0);
+  wEditor.OnExit();
+  EXPECT_FALSE(notice.empty());
+  EXPECT_EQ(ReadSettingInt(L"HOTKEY", L"CHK_W", -1), 49239);
+  EXPECT_EQ(HotkeyWordToShortcut(wEditor.HotKeyCode()), 49239);
+  win::SetModalShownHook(nullptr);
+}
+
+TEST(CaptureCommands, DesktopCaptureFromItsHotkeyShowsTheCapture) {
+  MainWindow w;
+  w.form.Show(SW_SHOWNORMAL);
+  w.form[L"Chp_Delai"].SetValue(1);
+  const DWORD start = ::GetTickCount();
+  Press({VK_CONTROL, VK_MENU, 'D'});
+  ASSERT_TRUE(test::WaitUntil([&] { return !w.form.History.empty() && !w.form.Busy; }, 8000));
+  // 150 ms to step aside, then the one-second delay.
+  EXPECT_GE(::GetTickCount() - start, 1100u);
+  RECT screen{};
+  screen.right = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  screen.bottom = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  EXPECT_EQ(w.form[L"Lab_size"].Text(), L"Taille de l'image : " + std::to_wstring(screen.right) + L" x " +
+                                            std::to_wstring(screen.bottom));
+  EXPECT_TRUE(test::Exists(AppFolder + L"Captures\\CAPTURE_00001.Jpg"));
+  EXPECT_EQ(w.form[L"Pgc_1"].ActivePage(), &w.form[L"Tab_Cap"]);
+  EXPECT_TRUE(::IsWindowVisible(w.form.Hwnd()));
+  EXPECT_FALSE(w.form.InTray);
+  // Busy: a second command does nothing.
+  w.form.Busy = true;
+  w.form.RunDirectCapture(win::CaptureSource::Desktop);
+  EXPECT_EQ(w.form.History.size(), 1u);
+  w.form.Busy = false;
+}
+
+TEST(TrayAndClosing, ToggleTheBalloonOnceAndTheQuestionOfTheCloseButton) {
+  MainWindow w;
+  w.form.Show(SW_SHOWNORMAL);
+  w.form.Img_I().Bitmap() = img::Image(20, 20, img::Argb(255, 0, 0, 0));
+  w.form.Img_I().Update();
+  w.form.Img_I().Select({1, 1, 5, 5});
+  w.form.ToggleTray();
+  EXPECT_TRUE(w.form.InTray);
+  EXPECT_FALSE(::IsWindowVisible(w.form.Hwnd()));
+  EXPECT_FALSE(w.form.Img_I().HasSelection());
+  EXPECT_TRUE(w.form.Tray_Main.Visible());
+  // The start balloon goes after 2.5 s and is not shown again in this run.
+  EXPECT_TRUE(test::WaitUntil([&] { return w.form.Tmr_StartHintShown(); }, 4000));
+  w.form.ToggleTray();
+  EXPECT_FALSE(w.form.InTray);
+  EXPECT_TRUE(::IsWindowVisible(w.form.Hwnd()));
+
+  // The title bar's close button asks; "Réduire" sends the window to the tray.
+  int asked = 0;
+  win::SetModalShownHook([&](win::Form& dlg) {
+    ++asked;
+    dlg[L"Nbt_1"].OnClick();  // "Réduire"
+  });
+  w.form.CloseCornerHit = true;
+  ::SendMessageW(w.form.Hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(::IsWindow(w.form.Hwnd()));
+  EXPECT_TRUE(test::WaitUntil([&] { return w.form.InTray; }, 2000));
+  // Other ways of closing do not ask.
+  ::SendMessageW(w.form.Hwnd(), WM_CLOSE, 0, 0);
+  win::SetModalShownHook(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(w.form.Hwnd(), nullptr);
+  EXPECT_FALSE(w.form.HK_D.Active());
+}
