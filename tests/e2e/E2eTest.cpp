@@ -241,6 +241,20 @@ int wmain(int argc, wchar_t** argv) {
   return RUN_ALL_TESTS();
 }
 
+namespace {
+// Ctrl+Alt+key pressed for real, as global hotkeys need.
+void PressCtrlAlt(WORD key) {
+  INPUT in[6]{};
+  const WORD keys[3] = {VK_CONTROL, VK_MENU, key};
+  for (int i = 0; i < 3; ++i) {
+    in[i].type = in[5 - i].type = INPUT_KEYBOARD;
+    in[i].ki.wVk = in[5 - i].ki.wVk = keys[i];
+    in[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  ::SendInput(6, in, sizeof(INPUT));
+}
+}  // namespace
+
 TEST(Capture, HotkeysCaptureAndShowHideWhileAnotherWindowIsActive) {
   ScratchFolder scratch(L"e2e");
   const std::wstring app = Unpack(scratch);
@@ -248,26 +262,32 @@ TEST(Capture, HotkeysCaptureAndShowHideWhileAnotherWindowIsActive) {
   HWND main = run.WaitWindow();
   ASSERT_NE(main, nullptr);
   WaitUntil([] { return false; }, 400);  // open to commands after 150 ms
-  auto press = [](WORD key) {
-    INPUT in[6]{};
-    const WORD keys[3] = {VK_CONTROL, VK_MENU, key};
-    for (int i = 0; i < 3; ++i) {
-      in[i].type = in[5 - i].type = INPUT_KEYBOARD;
-      in[i].ki.wVk = in[5 - i].ki.wVk = keys[i];
-      in[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
-    }
-    ::SendInput(6, in, sizeof(INPUT));
-  };
   // Ctrl+Alt+K hides the window to the tray and shows it again.
-  press('K');
+  PressCtrlAlt('K');
   EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 3000));
-  press('K');
+  PressCtrlAlt('K');
   EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 3000));
   // Ctrl+Alt+D writes the first capture and brings the window back.
-  press('D');
+  PressCtrlAlt('D');
   EXPECT_TRUE(WaitUntil([&] { return Exists(app + L"Captures\\CAPTURE_00001.Jpg"); }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 3000));
   EXPECT_TRUE(Exists(app + L"Datas\\HistoCap.txt"));
+  QuitWithButton(main);
+  EXPECT_EQ(run.WaitExit(10000), 0);
+}
+
+TEST(Capture, StartingInTheTrayShowsOnlyTheIcon) {
+  ScratchFolder scratch(L"e2e");
+  const std::wstring app = Unpack(scratch);
+  ASSERT_TRUE(vexa::test::WriteBytes(app + L"Vexa.Ini", "[CAPTURE]\r\nMINIMIZE=1\r\n"));
+  Instance run(app);
+  // The window exists but stays hidden until Ctrl+Alt+K.
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (main = FindMainWindow(0)) != nullptr; }, 15000));
+  WaitUntil([] { return false; }, 600);
+  EXPECT_FALSE(::IsWindowVisible(main));
+  PressCtrlAlt('K');
+  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 3000));
   QuitWithButton(main);
   EXPECT_EQ(run.WaitExit(10000), 0);
 }

@@ -409,3 +409,23 @@ TEST(TrayAndClosing, ToggleTheBalloonOnceAndTheQuestionOfTheCloseButton) {
   EXPECT_EQ(w.form.Hwnd(), nullptr);
   EXPECT_FALSE(w.form.HK_D.Active());
 }
+
+TEST(MainWindowKeys, EnterMovesOnLikeTabAndEscGoesToTheTray) {
+  MainWindow w;
+  w.form.Show(SW_SHOWNORMAL);
+  ::SetForegroundWindow(w.form.Hwnd());
+  win::Control& prefix = w.form[L"Chp_Nom"];
+  prefix.Focus();
+  ASSERT_EQ(::GetFocus(), prefix.Hwnd());
+  MSG enter{};
+  enter.hwnd = prefix.Hwnd();
+  enter.message = WM_KEYDOWN;
+  enter.wParam = VK_RETURN;
+  EXPECT_TRUE(w.form.PreviewKey(enter));
+  EXPECT_EQ(::GetFocus(), ::GetNextDlgTabItem(w.form.Hwnd(), prefix.Hwnd(), FALSE));
+  MSG esc = enter;
+  esc.wParam = VK_ESCAPE;
+  EXPECT_TRUE(w.form.PreviewKey(esc));
+  EXPECT_TRUE(w.form.InTray);
+  EXPECT_FALSE(::IsWindowVisible(w.form.Hwnd()));
+}
