@@ -1,11 +1,12 @@
-// Encode times and sizes of every writer, the resampling filters, and the
-// thumbnails of ten 4K captures, on screen-like pictures of 1920 x 1080 and
-// 3840 x 2160.
+// Encode times and sizes of every writer, the resampling filters, the
+// thumbnails of ten 4K captures and the magic wand, on screen-like pictures
+// of 1920 x 1080 and 3840 x 2160.
 //   imaging_bench [benchmark options]     run the benchmarks
 //   imaging_bench --dump-ppm DIR          write the pictures for the reference tools
 //                                         (and the ten captures, capture0.jpg .. capture9.png)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/Parallel.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/Resample.h"
+#include "imaging/Selection.h"
 #include "imaging/Thumbnail.h"
 
 using namespace vexa::img;
@@ -105,6 +107,23 @@ void Thumbnails(benchmark::State& state, TImageFileType type) {
   }
 }
 
+// The magic wand on the 4K picture, as the selection screen runs it. The
+// seeds and the tolerance are repeated in run.sh for ImageMagick's flood fill.
+constexpr int kWandTolerance = 15;
+constexpr int kFlatX = 1920, kFlatY = 1082;   // the background: about half the picture
+constexpr int kGlyphX = 1920, kGlyphY = 1080;  // one pixel of a glyph: a handful of pixels
+
+void Wand(benchmark::State& state, int x, int y, bool connected) {
+  const Image& pic = Picture(2160);
+  Selection sel;
+  sel.Reset(pic.Width(), pic.Height());
+  for (auto _ : state) {
+    sel.SelectMagicWand(pic, x, y, kWandTolerance, connected);
+    benchmark::DoNotOptimize(sel.Mask().data());
+  }
+  state.counters["pixels"] = static_cast<double>(std::count(sel.Mask().begin(), sel.Mask().end(), 255));
+}
+
 void RegisterAll() {
   const std::pair<const char*, TImageFileType> formats[] = {
       {"jpeg", ftJPEG}, {"png", ftPNG}, {"gif", ftGIF}, {"bmp", ftBMP}, {"tiff", ftTIFF}, {"pcx", ftPCX},
@@ -127,6 +146,14 @@ void RegisterAll() {
       ->MeasureProcessCPUTime()
       ->UseRealTime();
   benchmark::RegisterBenchmark("thumbnails/10x4k_png", [](benchmark::State& s) { Thumbnails(s, ftPNG); })
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("wand/4k_flat_connected", [](benchmark::State& s) { Wand(s, kFlatX, kFlatY, true); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("wand/4k_glyph_connected", [](benchmark::State& s) { Wand(s, kGlyphX, kGlyphY, true); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("wand/4k_flat_global", [](benchmark::State& s) { Wand(s, kFlatX, kFlatY, false); })
       ->Unit(benchmark::kMillisecond)
       ->MeasureProcessCPUTime()
       ->UseRealTime();

@@ -43,6 +43,25 @@ for ext in jpg png; do
   fmt=$([ $ext = jpg ] && echo jpeg || echo png)
   ref[thumbnails/10x4k_$fmt]=$(median_ms "for f in $work/capture*.$ext; do /usr/bin/convert \$f -thumbnail 150x150 $work/t.png; done")
 done
+# The magic wand against ImageMagick's flood fill from the same seeds as in
+# imaging_bench.cpp, tolerance 15 of 255. -fuzz measures the root mean square
+# of the channel differences, never more than our largest channel difference,
+# so at the same level it takes in at least our pixels; the areas are printed
+# to show they match. convert's time includes reading and writing the picture:
+# a run without the fill is timed too and taken off.
+declare -A area
+fuzz=$(python3 -c 'print(15 / 255 * 100)')%
+ref[convert_io]=$(median_ms "/usr/bin/convert $work/screen2160.ppm $work/w.ppm")
+red_pixels() {
+  /usr/bin/convert "$work/w.ppm" -precision 16 -fill black +opaque red -fill white -opaque red -format '%[fx:round(mean*w*h)]' info:
+}
+for seed in flat:1920,1082 glyph:1920,1080; do
+  name=wand/4k_${seed%%:*}_connected
+  ref[$name]=$(median_ms "/usr/bin/convert $work/screen2160.ppm -fuzz $fuzz -fill red -draw 'color ${seed#*:} floodfill' $work/w.ppm")
+  area[$name]=$(red_pixels)
+done
+ref[wand/4k_flat_global]=$(median_ms "/usr/bin/convert $work/screen2160.ppm -fuzz $fuzz -fill red -opaque 'rgb(240,240,240)' $work/w.ppm")
+area[wand/4k_flat_global]=$(red_pixels)
 
 "$build/bench/imaging_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null
@@ -65,13 +84,14 @@ vexa_build win >/dev/null
 python3 - "$work/ours.json" <<PY
 import json, sys
 ref = {$(for k in "${!ref[@]}"; do printf '"%s": %s, ' "$k" "${ref[$k]}"; done)}
+area = {$(for k in "${!area[@]}"; do printf '"%s": %s, ' "$k" "${area[$k]}"; done)}
 ours = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        ours[b["run_name"].split("/process_time")[0]] = (b["real_time"], b.get("bytes"))
+        ours[b["run_name"].split("/process_time")[0]] = (b["real_time"], b.get("bytes"), b.get("pixels"))
 print(f"{'benchmark':32} {'ours ms':>9} {'size KiB':>9}   reference")
-for name, (ms, size) in sorted(ours.items()):
-    line = f"{name:32} {ms:9.1f} {(size or 0)/1024:9.0f}"
+for name, (ms, size, pixels) in sorted(ours.items()):
+    line = f"{name:32} {ms:9.{1 if ms >= 0.1 else 3}f} {(size or 0)/1024:9.0f}"
     parts = name.split("/")
     if parts[0] == "encode" and len(parts) == 3:
         fmt, h = parts[1], parts[2]
@@ -80,6 +100,11 @@ for name, (ms, size) in sorted(ours.items()):
             line += f"   {r} ms, ours/ref time {ms / r:.2f}"
             if fmt == "png":
                 line += f", size {size / ref[f'pngsize/{h}']:.2f}x pnmtopng"
+    elif parts[0] == "wand" and name in ref:
+        io = ref["convert_io"]
+        net = max(ref[name] - io, 1)
+        line += (f"   convert {ref[name]} ms, {net} ms without its {io} ms of reading and writing,"
+                 f" ours/ref time {ms / net:.2f}; area ours {pixels:.0f} px, convert {area[name]} px")
     elif name in ref:
         line += f"   {ref[name]} ms, ours/ref time {ms / ref[name]:.2f}"
     print(line)

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "capture/CapNewSel_Frm.h"
 #include "core/HotkeyCodes.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Dlg_Frm.h"
@@ -19,6 +20,7 @@ namespace vexa {
 
 namespace {
 constexpr int kSoundHorn = 3;
+constexpr int kSoundTick = 4;
 constexpr int kSoundWaitingBeep = 9;
 }  // namespace
 
@@ -35,6 +37,8 @@ void TFrm_MainCap::LoadHotkeys() {
   HK_D.OnKeyDown = [this] { RunDirectCapture(win::CaptureSource::Desktop); };
   HK_W.OnKeyDown = [this] { RunDirectCapture(win::CaptureSource::Window); };
   HK_I.OnKeyDown = [this] { RunDirectCapture(win::CaptureSource::Client); };
+  HK_O.OnKeyDown = [this] { RunInteractiveCapture(kCaptureKindObject); };
+  HK_R.OnKeyDown = [this] { RunInteractiveCapture(kCaptureKindRegion); };
   HK_Show.OnKeyDown = [this] { ToggleTray(); };
   for (const HotkeySlot& slot : CaptureHotkeys()) {
     const int stored = ReadSettingInt(L"HOTKEY", slot.key, 0);
@@ -136,6 +140,41 @@ void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
   Busy = false;
   UpdateCommandStates();
   win::ProcessPendingMessages();
+}
+
+void TFrm_MainCap::RunInteractiveCapture(int kind) {
+  if (Busy || Ready == 0) return;
+  Busy = true;
+  const bool wasShown = !InTray;
+  MinimizeToTray();
+  WaitPumping(300);
+  bool isRectangular = true, captured = false;
+  try {
+    captured = ShowCapNewSel(Img_I(), kind, isRectangular);
+  } catch (const std::exception&) {
+    captured = false;
+  }
+  if (captured) {
+    Img_I().Refresh();
+    FitImageView(Img_I(), 1200);
+    // A region that is not a rectangle keeps its transparent parts as PNG.
+    SaveCapture(isRectangular);
+    if (Tmb_I().Count() > 0) ShowCapturesPage();
+  }
+  if (captured || wasShown)
+    RestoreFromTray();
+  else
+    SetHotkeysActive(true);
+  Busy = false;
+  win::ProcessPendingMessages();
+  UpdateCommandStates();
+  if (!captured) {
+    win::PlayToolSound(kSoundTick);
+    if ((*this)[L"Chp_MessCancel"].Checked())
+      ShowNotice(*this,
+                 L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )",
+                 2);
+  }
 }
 
 void TFrm_MainCap::ShowCapturesPage() {

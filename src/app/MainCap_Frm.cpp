@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 
+#include "capture/CapNewSel_Frm.h"
 #include "core/CaptureNames.h"
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
@@ -499,9 +500,15 @@ void TFrm_MainCap::CreateTray() {
   Pop_Restore.Add(L"Dxb_HKW", L"Capture de la fen\u00EAtre active", capture(win::CaptureSource::Window));
   Pop_Restore.Add(L"Dxb_HKI", L"Capture de l'int\u00E9rieur de la fen\u00EAtre active",
                   capture(win::CaptureSource::Client));
-  // The object and region captures need the selection screen, which comes later.
-  Pop_Restore.Add(L"Dxb_HKO", L"Capture d'un objet \u00E0 cliquer \u00E0 l'\u00E9cran avec la souris").Enabled = false;
-  Pop_Restore.Add(L"Dxb_HKR", L"Capture d'une r\u00E9gion \u00E0 s\u00E9lectionner avec la souris").Enabled = false;
+  auto interactive = [this](int kind) {
+    return [this, kind] {
+      if (CommandGuard()) RunInteractiveCapture(kind);
+    };
+  };
+  Pop_Restore.Add(L"Dxb_HKO", L"Capture d'un objet \u00E0 cliquer \u00E0 l'\u00E9cran avec la souris",
+                  interactive(kCaptureKindObject));
+  Pop_Restore.Add(L"Dxb_HKR", L"Capture d'une r\u00E9gion \u00E0 s\u00E9lectionner avec la souris",
+                  interactive(kCaptureKindRegion));
   Pop_Restore.AddSeparator();
   Pop_Restore.Add(L"Dxb_Kit", L"Quitter l'outil de capture \u00E9cran", [this] { Nbt_KitClick(); });
   win::SetQueuedMessageHook([this](const MSG&) { TrackCloseCorner(); });

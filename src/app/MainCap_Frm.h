@@ -50,6 +50,8 @@ class TFrm_MainCap : public win::Form {
   void SetHotkeysActive(bool on);
   // The desktop, active-window and interior captures.
   void RunDirectCapture(win::CaptureSource source);
+  // The object (kind 4) and region (kind 0) captures, on the selection screen.
+  void RunInteractiveCapture(int kind);
   // The first trip to the tray showed its balloon (at most once a run).
   bool Tmr_StartHintShown() const { return Tmr_StartHint.Tag == 1; }
   // Enables the commands that apply to the captures shown.

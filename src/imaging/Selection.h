@@ -28,6 +28,14 @@ struct OutlineRun {
 
 enum class SelectOp { Replace, Add };
 
+// A point in picture coordinates, in pixels: pixel (x, y) covers x..x+1 and
+// y..y+1, so its centre is at (x + 0.5, y + 0.5). Fractional because the
+// mouse gives finer positions than pixels when the view is zoomed in.
+struct PixPoint {
+  double X = 0, Y = 0;
+  bool operator==(const PixPoint&) const = default;
+};
+
 class Selection {
  public:
   // An empty selection over a w x h picture.
@@ -44,8 +52,27 @@ class Selection {
 
   // The rectangle is clipped to the picture.
   void SelectRect(PixRect r, SelectOp op = SelectOp::Replace);
+  // The ellipse inscribed in `box`: the pixels whose centres lie inside it or
+  // on it, clipped to the picture. A box 1 pixel wide or high selects all its
+  // pixels; an empty box selects nothing new.
+  void SelectEllipse(PixRect box, SelectOp op = SelectOp::Replace);
+  // The closed polygon through `points` (the lasso and the polygon tool),
+  // filled at pixel centres with the non-zero winding rule, so that the loops
+  // of a lasso crossing itself all stay selected. Clipped to the picture;
+  // fewer than 3 points (non-finite ones are dropped) select nothing new.
+  void SelectPolygon(const std::vector<PixPoint>& points, SelectOp op = SelectOp::Replace);
+  // Magic wand: the pixels whose colour lies within `tolerance` of the colour
+  // of the seed pixel (x, y). The distance of two colours is the largest
+  // difference of one channel, alpha included, so 0 means the exact colour.
+  // Connected: the 4-connected area of such pixels reachable from the seed;
+  // otherwise every such pixel of the picture. A seed outside the picture, or
+  // a picture not of the selection's size, selects nothing new.
+  void SelectMagicWand(const Image& picture, int x, int y, int tolerance, bool connected,
+                       SelectOp op = SelectOp::Replace);
   // Selects what was not selected, within the picture.
   void Invert();
+  // Moves the selected area by dx, dy pixels; what leaves the picture is lost.
+  void Translate(int dx, int dy);
 
   const std::vector<std::uint8_t>& Mask() const { return mask_; }
   // Tools that rasterise their own shapes fill the mask and call this.
@@ -56,6 +83,12 @@ class Selection {
   std::vector<OutlineRun> Outline() const;
 
  private:
+  // The bounding box of the selected pixels inside `area`.
+  PixRect BoxWithin(PixRect area) const;
+  // Grows the bounding box to take in `r` (pixels the caller has selected).
+  void GrowBox(const PixRect& r);
+  std::uint8_t* MaskRow(int y) { return mask_.data() + static_cast<std::size_t>(y) * width_; }
+
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> mask_;
   PixRect box_;

@@ -45,6 +45,7 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_IMAGE_SIZE, L"Taille de l'image"},
     {IDS_QUIT, L"Quitter"},
     {IDS_REDUCE, L"R\u00E9duire"},
+    {IDS_HOMOTHETIE, L"homothetie"},
     {IDS_CAPTURE_NOT_SAVED, L"La capture n'a pas pu \u00EAtre enregistr\u00E9e dans le dossier :\n\u00A70"},
 };
 

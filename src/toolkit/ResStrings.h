@@ -28,6 +28,7 @@ enum ResStringId : int {
   IDS_CAPTURE_NOT_SAVED = 12,  // the capture could not be written in folder §0
   IDS_QUIT = 13,               // "Quitter"
   IDS_REDUCE = 14,             // "Réduire"
+  IDS_HOMOTHETIE = 15,         // "homothetie"
   // Folder dialogs
   IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."
   IDS_FOLDER_NAME_INVALID = 21,     // "Nom de fichier ou de dossier non valide..."

@@ -18,6 +18,37 @@ constexpr UINT_PTR kAntsTimer = 3;
 constexpr UINT kAutoScrollMs = 20;
 constexpr UINT kAntsMs = 300;
 constexpr int kChessSquare = 8;
+enum : int { kGripLeft = 1, kGripTop = 2, kGripRight = 4, kGripBottom = 8 };
+
+// First position from `x` on where the two rows differ (selected or not), or `end`.
+int NextDifference(const std::uint8_t* a, const std::uint8_t* b, int x, int end) {
+  while (x < end) {
+    // Equal words hold no border; a differing word is looked at byte by byte.
+    while (x + 8 <= end) {
+      std::uint64_t wa, wb;
+      std::memcpy(&wa, a + x, 8);
+      std::memcpy(&wb, b + x, 8);
+      if (wa != wb) break;
+      x += 8;
+    }
+    const int stop = std::min(end, x + 8);
+    for (; x < stop; ++x)
+      if ((a[x] != 0) != (b[x] != 0)) return x;
+  }
+  return end;
+}
+
+int NextSameness(const std::uint8_t* a, const std::uint8_t* b, int x, int end) {
+  while (x < end && (a[x] != 0) != (b[x] != 0)) ++x;
+  return x;
+}
+
+// Display cursor for a grip.
+LPCWSTR GripCursor(int grip) {
+  const bool h = grip & (kGripLeft | kGripRight), v = grip & (kGripTop | kGripBottom);
+  if (h && v) return (grip == (kGripLeft | kGripTop) || grip == (kGripRight | kGripBottom)) ? IDC_SIZENWSE : IDC_SIZENESW;
+  return h ? IDC_SIZEWE : IDC_SIZENS;
+}
 
 // DIB pixels are 0x00RRGGBB.
 std::uint32_t PixelOf(ColorRef c) {
@@ -42,6 +73,61 @@ double NowMs() {
 
 }  // namespace
 
+std::vector<img::OutlineRun> SelectionOutline(const img::Selection& selection) {
+  std::vector<img::OutlineRun> runs;
+  const img::PixRect& b = selection.Box();
+  if (b.Empty()) return runs;
+  const int w = selection.Width();
+  const std::uint8_t* mask = selection.Mask().data();
+  // Rows beyond the box are unselected.
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w) + 8, 0);
+  auto row = [&](int y) {
+    return y >= b.Top && y < b.Bottom ? mask + static_cast<std::size_t>(y) * w : zeros.data();
+  };
+  // Horizontal borders lie between rows y-1 and y.
+  for (int y = b.Top; y <= b.Bottom; ++y) {
+    const std::uint8_t *cur = row(y), *above = row(y - 1);
+    for (int x = NextDifference(cur, above, b.Left, b.Right); x < b.Right;) {
+      const int end = NextSameness(cur, above, x, b.Right);
+      runs.push_back({x, y, end - x, false});
+      x = NextDifference(cur, above, end, b.Right);
+    }
+  }
+  // Vertical borders lie between columns x-1 and x; found row by row (the
+  // mask's own order) and extended while the next row has the same border.
+  struct Open {
+    int X, Y;
+  };
+  std::vector<Open> open, next;
+  std::vector<int> found;
+  for (int y = b.Top; y <= b.Bottom; ++y) {
+    found.clear();
+    if (y < b.Bottom) {
+      const std::uint8_t* r = row(y);
+      if (r[b.Left]) found.push_back(b.Left);
+      for (int x = NextDifference(r + 1, r, b.Left, b.Right - 1); x < b.Right - 1;
+           x = NextDifference(r + 1, r, x + 1, b.Right - 1))
+        found.push_back(x + 1);
+      if (r[b.Right - 1]) found.push_back(b.Right);
+    }
+    next.clear();
+    std::size_t i = 0, j = 0;
+    while (i < open.size() || j < found.size()) {
+      if (j == found.size() || (i < open.size() && open[i].X < found[j])) {
+        runs.push_back({open[i].X, open[i].Y, y - open[i].Y, true});
+        ++i;
+      } else if (i == open.size() || found[j] < open[i].X) {
+        next.push_back({found[j++], y});
+      } else {
+        next.push_back(open[i++]);
+        ++j;
+      }
+    }
+    open.swap(next);
+  }
+  return runs;
+}
+
 ImageView::ImageView() { selection_.Reset(0, 0); }
 
 ImageView::~ImageView() { DestroyWnd(); }
@@ -57,8 +143,17 @@ void ImageView::Update() {
   const img::Image& bmp = holder_.Image;
   if (selection_.Width() != bmp.Width() || selection_.Height() != bmp.Height()) {
     const bool had = HasSelection();
+    if (Captured()) {
+      gesture_ = Gesture::None;
+      if (Hwnd() && ::GetCapture() == Hwnd()) ::ReleaseCapture();
+    }
     selection_.Reset(bmp.Width(), bmp.Height());
+    base_.Reset(0, 0);
+    shape_ = Shape();
+    polygonActive_ = false;
+    path_.clear();
     outline_.clear();
+    outlineDirty_ = false;
     if (had && OnSelectionChange) OnSelectionChange();
   }
   InvalidateFiltered();
@@ -331,17 +426,58 @@ void ImageView::ClearUndo() { undo_.clear(); }
 // ---- selection ------------------------------------------------------------------
 
 void ImageView::Select(const img::PixRect& r, img::SelectOp op) {
+  const bool single = op == img::SelectOp::Replace || !HasSelection();
   selection_.SelectRect(r, op);
-  SelectionChanged();
+  shape_ = single && HasSelection() ? Shape{MouseInteraction::SelectRect, selection_.Box(), {}} : Shape();
+  CommitSelection();
 }
 
 void ImageView::Deselect() {
   if (!HasSelection()) return;
   selection_.Clear();
-  SelectionChanged();
+  shape_ = Shape();
+  CommitSelection();
 }
 
 void ImageView::SelectionChanged() {
+  // Changed from outside: no longer a shape the grips know.
+  shape_ = Shape();
+  CommitSelection();
+}
+
+void ImageView::InvertSelection() {
+  if (holder_.Image.Empty()) return;
+  selection_.Invert();
+  shape_ = Shape();
+  CommitSelection();
+}
+
+void ImageView::MagicWandAt(int x, int y, int tolerance, img::SelectOp op) {
+  if (holder_.Image.Empty()) return;
+  selection_.SelectMagicWand(holder_.Image, x, y, tolerance, MagicWandConnected, op);
+  shape_ = Shape();
+  CommitSelection();
+}
+
+bool ImageView::PolygonInProgress() const {
+  return polygonActive_ && Interaction == MouseInteraction::SelectPolygon;
+}
+
+void ImageView::FinishPolygon() {
+  if (!polygonActive_) return;
+  polygonActive_ = false;
+  rubberShown_ = false;
+  Shape polygon{MouseInteraction::SelectPolygon, {}, std::move(path_)};
+  path_.clear();
+  const bool single = polygonOp_ == img::SelectOp::Replace || !HasSelection();
+  ApplyShape(polygon, polygonOp_);
+  polygon.Box = selection_.Box();
+  shape_ = single && HasSelection() ? std::move(polygon) : Shape();
+  CommitSelection();
+}
+
+// The end of every change: outline, ants, repaint, event.
+void ImageView::CommitSelection() {
   RebuildOutline();
   if (Hwnd()) {
     if (HasSelection())
@@ -353,7 +489,46 @@ void ImageView::SelectionChanged() {
   if (OnSelectionChange) OnSelectionChange();
 }
 
-void ImageView::RebuildOutline() { outline_ = selection_.Outline(); }
+void ImageView::PreviewSelection() {
+  RebuildOutline();
+  Refresh();
+  if (OnSelectionChanging) OnSelectionChanging();
+}
+
+void ImageView::RebuildOutline() { outlineDirty_ = true; }
+
+// The polygon with its border: pixels whose centres lie inside or on it, and
+// the pixels of its points, so that a pixel clicked is a pixel selected and a
+// polygon through the corners of a rectangle selects what the rectangle tool
+// would. The library's fill leaves out centres on the right and lower borders;
+// shifted a hair each way, the four fills together take them all.
+void ImageView::FillPolygon(const std::vector<img::PixPoint>& points, img::SelectOp op) {
+  if (op == img::SelectOp::Replace) selection_.Clear();
+  if (points.size() < 3) return;
+  constexpr double kHair = 1e-6;
+  std::vector<img::PixPoint> shifted(points.size());
+  for (const img::PixPoint d : {img::PixPoint{kHair, 0}, {-kHair, 0}, {0, kHair}, {0, -kHair}}) {
+    for (std::size_t i = 0; i < points.size(); ++i) shifted[i] = {points[i].X + d.X, points[i].Y + d.Y};
+    selection_.SelectPolygon(shifted, img::SelectOp::Add);
+  }
+  for (const img::PixPoint& p : points) {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y) || std::abs(p.X) > 1e9 || std::abs(p.Y) > 1e9) continue;
+    const int x = static_cast<int>(std::floor(p.X)), y = static_cast<int>(std::floor(p.Y));
+    selection_.SelectRect({x, y, x + 1, y + 1}, img::SelectOp::Add);
+  }
+}
+
+void ImageView::ApplyShape(const Shape& shape, img::SelectOp op) {
+  switch (shape.Tool) {
+    case MouseInteraction::SelectRect: selection_.SelectRect(shape.Box, op); break;
+    case MouseInteraction::SelectEllipse: selection_.SelectEllipse(shape.Box, op); break;
+    case MouseInteraction::SelectLasso:
+    case MouseInteraction::SelectPolygon: FillPolygon(shape.Points, op); break;
+    default:
+      if (op == img::SelectOp::Replace) selection_.Clear();
+      break;
+  }
+}
 
 bool ImageView::CropToSelection() {
   if (!HasSelection()) return false;
@@ -475,34 +650,66 @@ void ImageView::RenderPicture(const Layout& l, std::uint32_t* dst, int dstStride
   }
 }
 
-void ImageView::DrawSelection(HDC dc, const Layout& l) {
+// Marching ants written straight into the back buffer: a magic-wand outline
+// can hold a million runs, too many for one GDI call each. Dashes follow a
+// checker of 4-pixel squares, so that staircase diagonals are dashed too.
+void ImageView::DrawOutline(const Layout& l) {
   if (!HasSelection()) return;
+  if (outlineDirty_) {
+    outline_ = SelectionOutline(selection_);
+    outlineDirty_ = false;
+  }
   const double s = zoom_ / 100.0;
   auto vx = [&](int px) { return l.offX + static_cast<int>(std::ceil(px * s - 1e-9)); };
   auto vy = [&](int py) { return l.offY + static_cast<int>(std::ceil(py * s - 1e-9)); };
-  UniquePen pen(::CreatePen(PS_DOT, 1, antsPhase_ ? RGB(255, 255, 255) : RGB(0, 0, 0)));
-  SelectObjectScope usePen(dc, pen.get());
-  ::SetBkMode(dc, OPAQUE);
-  ::SetBkColor(dc, antsPhase_ ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  const std::uint32_t ink[2] = {antsPhase_ ? 0xFFFFFFu : 0u, antsPhase_ ? 0u : 0xFFFFFFu};
+  std::uint32_t* bits = backBits_;
+  const int stride = backW_;
   for (const img::OutlineRun& r : outline_) {
-    // Borders at the far edge are drawn on the last pixel row or column.
+    // Borders at the far edge are drawn on the last pixel row or column; a
+    // run shorter than a display pixel still shows as one.
     if (r.Vertical) {
       int x = vx(r.X);
       if (r.X >= selection_.Width()) --x;
-      const int ya = vy(r.Y), yb = vy(r.Y + r.Length);
-      if (x < 0 || x >= l.clientW || yb < 0 || ya >= l.clientH) continue;
-      ::MoveToEx(dc, x, std::max(ya, -1), nullptr);
-      ::LineTo(dc, x, std::min(yb, l.clientH));
+      const int ya = vy(r.Y), yb = std::max(vy(r.Y + r.Length), ya + 1);
+      if (x < 0 || x >= l.clientW) continue;
+      for (int y = std::max(ya, 0), e = std::min(yb, l.clientH); y < e; ++y)
+        bits[static_cast<std::size_t>(y) * stride + x] = ink[((x ^ y) >> 2) & 1];
     } else {
       int y = vy(r.Y);
       if (r.Y >= selection_.Height()) --y;
-      const int xa = vx(r.X), xb = vx(r.X + r.Length);
-      if (y < 0 || y >= l.clientH || xb < 0 || xa >= l.clientW) continue;
-      ::MoveToEx(dc, std::max(xa, -1), y, nullptr);
-      ::LineTo(dc, std::min(xb, l.clientW), y);
+      const int xa = vx(r.X), xb = std::max(vx(r.X + r.Length), xa + 1);
+      if (y < 0 || y >= l.clientH) continue;
+      std::uint32_t* line = bits + static_cast<std::size_t>(y) * stride;
+      for (int x = std::max(xa, 0), e = std::min(xb, l.clientW); x < e; ++x) line[x] = ink[((x ^ y) >> 2) & 1];
     }
   }
-  if (SelectionGrips.Size <= 0) return;
+}
+
+// The lasso or polygon being drawn, with the polygon's line to the mouse, and the grips.
+void ImageView::DrawPath(HDC dc, const Layout& l) {
+  const double s = zoom_ / 100.0;
+  const bool polygon = PolygonInProgress();
+  if (!path_.empty() && (polygon || gesture_ == Gesture::Lasso)) {
+    std::vector<POINT> pts;
+    pts.reserve(path_.size() + 1);
+    for (const img::PixPoint& p : path_)
+      pts.push_back({static_cast<LONG>(std::lround(l.offX + p.X * s)), static_cast<LONG>(std::lround(l.offY + p.Y * s))});
+    if (polygon && rubberShown_)
+      pts.push_back({static_cast<LONG>(std::lround(l.offX + rubber_.X * s)),
+                     static_cast<LONG>(std::lround(l.offY + rubber_.Y * s))});
+    UniquePen pen(::CreatePen(PS_DOT, 1, RGB(0, 0, 0)));
+    SelectObjectScope usePen(dc, pen.get());
+    ::SetBkMode(dc, OPAQUE);
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    if (pts.size() == 1) pts.push_back({pts[0].x + 1, pts[0].y});
+    ::Polyline(dc, pts.data(), static_cast<int>(pts.size()));
+  }
+  // Grips only where they work: on a shape that can be resized.
+  if (SelectionGrips.Size <= 0 || !HasSelection() || (SelectionSizeable && shape_.Tool == MouseInteraction::None))
+    return;
+  auto vx = [&](int px) { return l.offX + static_cast<int>(std::ceil(px * s - 1e-9)); };
+  auto vy = [&](int py) { return l.offY + static_cast<int>(std::ceil(py * s - 1e-9)); };
   const img::PixRect& b = selection_.Box();
   const int left = vx(b.Left), top = vy(b.Top), right = vx(b.Right) - 1, bottom = vy(b.Bottom) - 1;
   std::vector<POINT> grips = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
@@ -558,27 +765,301 @@ void ImageView::Paint(HDC dc) {
     }
     PrepareFiltered();
     RenderPicture(l, backBits_, backW_);
+    DrawOutline(l);
   }
   UniqueMemoryDC mem(::CreateCompatibleDC(dc));
   SelectObjectScope useBuffer(mem.get(), backBuffer_.get());
-  DrawSelection(mem.get(), l);
+  DrawPath(mem.get(), l);
   ::BitBlt(dc, 0, 0, l.clientW, l.clientH, mem.get(), 0, 0, SRCCOPY);
   lastPaintMs_ = NowMs() - start;
 }
 
 // ---- mouse ----------------------------------------------------------------------------
 
-void ImageView::DragTo(int x, int y) {
+bool ImageView::OnPicture(POINT p) const {
+  return p.x >= 0 && p.y >= 0 && p.x < holder_.Image.Width() && p.y < holder_.Image.Height();
+}
+
+// The picture point of a lasso or polygon under the cursor: the centre of the
+// pixel shown there at every zoom, so the same clicks give the same shape;
+// beyond the picture it stops at the edge.
+img::PixPoint ImageView::PathPoint(int x, int y) const {
+  const POINT p = ViewToPicture(x, y);
+  return {std::clamp(p.x + 0.5, 0.0, static_cast<double>(holder_.Image.Width())),
+          std::clamp(p.y + 0.5, 0.0, static_cast<double>(holder_.Image.Height()))};
+}
+
+// The grip within reach of a client point, as kGrip* flags, or 0.
+int ImageView::GripAt(int x, int y) const {
+  if (!SelectionSizeable || !HasSelection() || shape_.Tool == MouseInteraction::None ||
+      Interaction == MouseInteraction::None || PolygonInProgress())
+    return 0;
+  const img::PixRect& b = selection_.Box();
+  const POINT lt = PictureToView(b.Left, b.Top), rb = PictureToView(b.Right, b.Bottom);
+  const int left = lt.x, top = lt.y, right = rb.x - 1, bottom = rb.y - 1;
+  struct Candidate {
+    int x, y, grip;
+  } candidates[] = {{left, top, kGripLeft | kGripTop},
+                    {right, top, kGripRight | kGripTop},
+                    {left, bottom, kGripLeft | kGripBottom},
+                    {right, bottom, kGripRight | kGripBottom},
+                    {(left + right) / 2, top, kGripTop},
+                    {(left + right) / 2, bottom, kGripBottom},
+                    {left, (top + bottom) / 2, kGripLeft},
+                    {right, (top + bottom) / 2, kGripRight}};
+  const int reach = std::max(SelectionGrips.Size, 0) + GripCatchMargin;
+  const int count = SelectionGrips.MidEdges ? 8 : 4;
+  int best = 0, bestDistance = reach + 1;
+  for (int i = 0; i < count; ++i) {
+    const int d = std::max(std::abs(x - candidates[i].x), std::abs(y - candidates[i].y));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = candidates[i].grip;
+    }
+  }
+  return best;
+}
+
+// The resizing shape with its dragged sides under the cursor: as when drawing
+// a rectangle, the pixel under the cursor and the opposite side's last pixel
+// are both in the box, so dragging past that side turns the shape over.
+ImageView::Shape ImageView::ResizedShape(int x, int y) const {
+  POINT p = ViewToPicture(x, y);
+  p.x = std::clamp<LONG>(p.x, 0, holder_.Image.Width() - 1);
+  p.y = std::clamp<LONG>(p.y, 0, holder_.Image.Height() - 1);
+  const img::PixRect& b = baseShape_.Box;
+  // Along one axis: the last pixel of the fixed side, and of the dragged side
+  // before and after. Points are scaled between them, pixel centre to pixel
+  // centre, so the corners of a polygon stay on the box's corner pixels.
+  struct Axis {
+    int fixed, from, to;
+    double Map(double v) const {
+      return from == fixed ? v : fixed + 0.5 + (v - 0.5 - fixed) * (to - fixed) / (from - fixed);
+    }
+  };
+  auto axis = [](int lo, int hi, int cursor, bool low, bool high) {
+    if (low) return Axis{hi - 1, lo, cursor};
+    if (high) return Axis{lo, hi - 1, cursor};
+    return Axis{lo, hi - 1, hi - 1};
+  };
+  const Axis ax = axis(b.Left, b.Right, p.x, grip_ & kGripLeft, grip_ & kGripRight);
+  const Axis ay = axis(b.Top, b.Bottom, p.y, grip_ & kGripTop, grip_ & kGripBottom);
+  Shape out = baseShape_;
+  out.Box = {std::min(ax.fixed, ax.to), std::min(ay.fixed, ay.to), std::max(ax.fixed, ax.to) + 1,
+             std::max(ay.fixed, ay.to) + 1};
+  for (img::PixPoint& q : out.Points) q = {ax.Map(q.X), ay.Map(q.Y)};
+  return out;
+}
+
+HCURSOR ImageView::HintCursor() const {
+  if (gesture_ == Gesture::Move) return ::LoadCursorW(nullptr, IDC_SIZEALL);
+  if (gesture_ == Gesture::Resize) return ::LoadCursorW(nullptr, GripCursor(grip_));
+  if (gesture_ != Gesture::None || ::GetKeyState(VK_SHIFT) < 0) return nullptr;
+  POINT c;
+  if (!::GetCursorPos(&c) || !::ScreenToClient(Hwnd(), &c)) return nullptr;
+  if (const int grip = GripAt(c.x, c.y)) return ::LoadCursorW(nullptr, GripCursor(grip));
+  const POINT p = ViewToPicture(c.x, c.y);
+  if (SelectionMovable && Interaction != MouseInteraction::None && !PolygonInProgress() &&
+      selection_.Contains(p.x, p.y))
+    return ::LoadCursorW(nullptr, IDC_SIZEALL);
+  return nullptr;
+}
+
+void ImageView::BeginGesture(int x, int y, WPARAM keys) {
+  if (Interaction == MouseInteraction::None || holder_.Image.Empty() || Captured()) return;
+  if (polygonActive_ && !PolygonInProgress()) {
+    // Left over from another tool.
+    polygonActive_ = false;
+    path_.clear();
+  }
+  if (PolygonInProgress()) {
+    const img::PixPoint pt = PathPoint(x, y);
+    if (path_.empty() || !(path_.back() == pt)) path_.push_back(pt);
+    rubber_ = pt;
+    Refresh();
+    return;
+  }
+  const POINT p = ViewToPicture(x, y);
+  pressAt_ = lastMouse_ = {x, y};
+  dragStart_ = p;
+  dragged_ = false;
+  gestureOp_ = (keys & MK_SHIFT) ? img::SelectOp::Add : img::SelectOp::Replace;
+  if (gestureOp_ == img::SelectOp::Replace) {
+    if (const int grip = GripAt(x, y)) {
+      grip_ = grip;
+      baseShape_ = shape_;
+      gesture_ = Gesture::Resize;
+      ::SetCapture(Hwnd());
+      return;
+    }
+    if (SelectionMovable && selection_.Contains(p.x, p.y)) {
+      // A move once the mouse reaches another pixel, the tool's click otherwise.
+      gesture_ = Gesture::Pending;
+      ::SetCapture(Hwnd());
+      return;
+    }
+  }
+  StartTool(x, y);
+}
+
+// What the tool does where the button went down.
+void ImageView::StartTool(int x, int y) {
+  const POINT p = ViewToPicture(x, y);
+  if (!OnPicture(p)) return;
+  switch (Interaction) {
+    case MouseInteraction::SelectRect:
+    case MouseInteraction::SelectEllipse:
+      if (gestureOp_ == img::SelectOp::Add) base_ = selection_;
+      gesture_ = Gesture::Area;
+      ::SetCapture(Hwnd());
+      break;
+    case MouseInteraction::SelectLasso:
+      path_.assign(1, PathPoint(x, y));
+      gesture_ = Gesture::Lasso;
+      ::SetCapture(Hwnd());
+      Refresh();
+      break;
+    case MouseInteraction::SelectPolygon:
+      path_.assign(1, PathPoint(x, y));
+      rubber_ = path_.back();
+      rubberShown_ = true;
+      polygonActive_ = true;
+      polygonOp_ = gestureOp_;
+      Refresh();
+      break;
+    case MouseInteraction::SelectMagicWand:
+      MagicWandAt(p.x, p.y, MagicWandTolerance, gestureOp_);
+      break;
+    default:
+      break;
+  }
+}
+
+void ImageView::ContinueGesture(int x, int y) {
+  lastMouse_ = {x, y};
   const img::Image& bmp = holder_.Image;
   POINT p = ViewToPicture(x, y);
-  p.x = std::clamp<LONG>(p.x, 0, bmp.Width() - 1);
-  p.y = std::clamp<LONG>(p.y, 0, bmp.Height() - 1);
-  const img::PixRect r{std::min<int>(p.x, dragStart_.x), std::min<int>(p.y, dragStart_.y),
-                       std::max<int>(p.x, dragStart_.x) + 1, std::max<int>(p.y, dragStart_.y) + 1};
-  selection_.SelectRect(r, img::SelectOp::Replace);
-  RebuildOutline();
-  Refresh();
-  if (OnSelectionChanging) OnSelectionChanging();
+  if (gesture_ == Gesture::Pending) {
+    if (p.x == dragStart_.x && p.y == dragStart_.y) return;
+    gesture_ = Gesture::Move;
+    base_ = selection_;
+    baseShape_ = shape_;
+  }
+  switch (gesture_) {
+    case Gesture::Move: {
+      // The whole selection stays on the picture.
+      const img::PixRect& b = base_.Box();
+      const int dx = std::clamp<int>(p.x - dragStart_.x, -b.Left, bmp.Width() - b.Right);
+      const int dy = std::clamp<int>(p.y - dragStart_.y, -b.Top, bmp.Height() - b.Bottom);
+      selection_ = base_;
+      selection_.Translate(dx, dy);
+      shape_ = baseShape_;
+      shape_.Box = {shape_.Box.Left + dx, shape_.Box.Top + dy, shape_.Box.Right + dx, shape_.Box.Bottom + dy};
+      for (img::PixPoint& q : shape_.Points) {
+        q.X += dx;
+        q.Y += dy;
+      }
+      PreviewSelection();
+      break;
+    }
+    case Gesture::Area: {
+      p.x = std::clamp<LONG>(p.x, 0, bmp.Width() - 1);
+      p.y = std::clamp<LONG>(p.y, 0, bmp.Height() - 1);
+      const img::PixRect r{std::min<int>(p.x, dragStart_.x), std::min<int>(p.y, dragStart_.y),
+                           std::max<int>(p.x, dragStart_.x) + 1, std::max<int>(p.y, dragStart_.y) + 1};
+      if (gestureOp_ == img::SelectOp::Add) selection_ = base_;
+      // Kept as the shape the grips will resize.
+      baseShape_ = {Interaction, r, {}};
+      ApplyShape(baseShape_, gestureOp_);
+      dragged_ = true;
+      PreviewSelection();
+      break;
+    }
+    case Gesture::Lasso: {
+      const img::PixPoint pt = PathPoint(x, y);
+      if (!(path_.back() == pt)) {
+        path_.push_back(pt);
+        Refresh();
+      }
+      break;
+    }
+    case Gesture::Resize:
+      shape_ = ResizedShape(x, y);
+      ApplyShape(shape_, img::SelectOp::Replace);
+      PreviewSelection();
+      break;
+    default:
+      break;
+  }
+}
+
+void ImageView::EndGesture(int x, int y, bool captureLost) {
+  const Gesture g = gesture_;
+  if (g == Gesture::None) return;
+  // Before releasing: WM_CAPTURECHANGED comes back at once.
+  gesture_ = Gesture::None;
+  if (!captureLost && ::GetCapture() == Hwnd()) ::ReleaseCapture();
+  switch (g) {
+    case Gesture::Pending:
+      if (captureLost) break;
+      // A click inside the selection: the tool's own click.
+      if (Interaction == MouseInteraction::SelectPolygon || Interaction == MouseInteraction::SelectMagicWand) {
+        StartTool(x, y);
+      } else {
+        selection_.Clear();
+        shape_ = Shape();
+        CommitSelection();
+      }
+      break;
+    case Gesture::Area: {
+      const bool single = gestureOp_ == img::SelectOp::Replace || base_.Empty();
+      const bool click = !captureLost && std::abs(x - pressAt_.x) < 2 && std::abs(y - pressAt_.y) < 2 &&
+                         ViewToPicture(x, y).x == dragStart_.x && ViewToPicture(x, y).y == dragStart_.y;
+      if (click) {
+        // A click without a drag removes the selection, or adds nothing.
+        if (gestureOp_ == img::SelectOp::Replace) {
+          selection_.Clear();
+          shape_ = Shape();
+        } else {
+          selection_ = base_;
+        }
+      } else if (!captureLost || dragged_) {
+        if (!captureLost) {
+          gesture_ = Gesture::Area;
+          ContinueGesture(x, y);
+          gesture_ = Gesture::None;
+        }
+        shape_ = single && HasSelection() ? baseShape_ : Shape();
+      }
+      base_.Reset(0, 0);
+      CommitSelection();
+      break;
+    }
+    case Gesture::Lasso: {
+      if (!captureLost) {
+        const img::PixPoint pt = PathPoint(x, y);
+        if (!(path_.back() == pt)) path_.push_back(pt);
+      }
+      Shape lasso{MouseInteraction::SelectLasso, {}, std::move(path_)};
+      path_.clear();
+      const bool single = gestureOp_ == img::SelectOp::Replace || !HasSelection();
+      ApplyShape(lasso, gestureOp_);
+      lasso.Box = selection_.Box();
+      shape_ = single && HasSelection() ? std::move(lasso) : Shape();
+      CommitSelection();
+      break;
+    }
+    case Gesture::Move:
+    case Gesture::Resize:
+      gesture_ = g;
+      if (!captureLost) ContinueGesture(x, y);
+      gesture_ = Gesture::None;
+      base_.Reset(0, 0);
+      CommitSelection();
+      break;
+    default:
+      break;
+  }
 }
 
 void ImageView::StartAutoScrollTimer() { ::SetTimer(Hwnd(), kAutoScrollTimer, kAutoScrollMs, nullptr); }
@@ -590,7 +1071,7 @@ void ImageView::AutoScrollTick() {
   const Layout l = ComputeLayout();
   const bool inside = p.x >= 0 && p.y >= 0 && p.x < l.clientW && p.y < l.clientH;
   int dx = 0, dy = 0;
-  if (AutoScroll && (inside || dragging_)) {
+  if (AutoScroll && (inside || Captured())) {
     const int m = AutoScrollMargin;
     if (p.x < m && originX_ > 0) dx = -AutoScrollStep;
     if (p.x >= l.clientW - m && l.dispW > l.clientW && originX_ < l.dispW - l.clientW) dx = AutoScrollStep;
@@ -605,7 +1086,7 @@ void ImageView::AutoScrollTick() {
   if (l.dispW <= l.clientW) dx = 0;
   if (l.dispH <= l.clientH) dy = 0;
   ScrollBy(dx, dy);
-  if (dragging_) DragTo(p.x, p.y);
+  if (Captured()) ContinueGesture(p.x, p.y);
 }
 
 LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -644,9 +1125,15 @@ LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_SETCURSOR:
-      if (cursor_ && LOWORD(lp) == HTCLIENT) {
-        ::SetCursor(cursor_);
-        return TRUE;
+      if (LOWORD(lp) == HTCLIENT) {
+        if (HCURSOR hint = HintCursor()) {
+          ::SetCursor(hint);
+          return TRUE;
+        }
+        if (cursor_) {
+          ::SetCursor(cursor_);
+          return TRUE;
+        }
       }
       break;
     case WM_GETDLGCODE:
@@ -665,44 +1152,30 @@ LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN: {
       ::SetFocus(Hwnd());
       const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-      if (msg == WM_LBUTTONDOWN && Interaction == MouseInteraction::SelectRect && !holder_.Image.Empty()) {
-        POINT p = ViewToPicture(x, y);
-        if (p.x >= 0 && p.y >= 0 && p.x < holder_.Image.Width() && p.y < holder_.Image.Height()) {
-          ::SetCapture(Hwnd());
-          dragging_ = true;
-          dragStart_ = p;
-          lastMouse_ = {x, y};
-        }
-      }
+      if (msg == WM_LBUTTONDOWN) BeginGesture(x, y, wp);
       if (OnMouseDown) OnMouseDown(msg == WM_LBUTTONDOWN ? 0 : 1, x, y, wp);
       return 0;
     }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
       const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-      if (msg == WM_LBUTTONUP && dragging_) {
-        dragging_ = false;
-        ::ReleaseCapture();
-        // A click without a drag removes the selection.
-        if (std::abs(x - lastMouse_.x) < 2 && std::abs(y - lastMouse_.y) < 2 && ViewToPicture(x, y).x == dragStart_.x &&
-            ViewToPicture(x, y).y == dragStart_.y) {
-          selection_.Clear();
-        } else {
-          DragTo(x, y);
-        }
-        SelectionChanged();
-      }
+      if (msg == WM_LBUTTONUP) EndGesture(x, y, false);
       if (OnMouseUp) OnMouseUp(msg == WM_LBUTTONUP ? 0 : 1, x, y, wp);
       return 0;
     }
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK: {
+      // The second press of a double click: it closes a polygon, and is an
+      // ordinary press for the other tools.
+      const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+      if (PolygonInProgress())
+        FinishPolygon();
+      else
+        BeginGesture(x, y, wp);
       if (OnDblClick) OnDblClick();
       return 0;
+    }
     case WM_CAPTURECHANGED:
-      if (dragging_ && reinterpret_cast<HWND>(lp) != Hwnd()) {
-        dragging_ = false;
-        SelectionChanged();
-      }
+      if (Captured() && reinterpret_cast<HWND>(lp) != Hwnd()) EndGesture(lastMouse_.x, lastMouse_.y, true);
       return 0;
     case WM_MOUSEMOVE: {
       const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
@@ -711,7 +1184,12 @@ LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         ::TrackMouseEvent(&t);
         mouseInside_ = true;
       }
-      if (dragging_) DragTo(x, y);
+      if (Captured()) ContinueGesture(x, y);
+      if (PolygonInProgress()) {
+        rubber_ = PathPoint(x, y);
+        rubberShown_ = true;
+        Refresh();
+      }
       if (AutoScroll) {
         const Layout l = ComputeLayout();
         const int m = AutoScrollMargin;
@@ -724,7 +1202,12 @@ LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSELEAVE:
       mouseInside_ = false;
-      if (!dragging_) ::KillTimer(Hwnd(), kAutoScrollTimer);
+      if (!Captured()) ::KillTimer(Hwnd(), kAutoScrollTimer);
+      if (rubberShown_) {
+        rubberShown_ = false;
+        Refresh();
+      }
+      if (OnMouseLeave) OnMouseLeave();
       return 0;
     default:
       break;

@@ -20,8 +20,19 @@ namespace vexa::win {
 enum class ZoomFilter { Nearest, Linear, Lanczos3 };
 enum class BackgroundStyle { Solid, Chessboard, PhotoLike };
 enum class ScrollBarSetting { None, Horizontal, Vertical, Both };
-// What a left drag on the picture does.
-enum class MouseInteraction { None, SelectRect };
+// What the left button does on the picture: draw a rectangle, a free-hand
+// lasso, a polygon point by point (a double click finishes it), an ellipse,
+// or pick the pixels of the clicked colour. Shift (MK_SHIFT) held when an area
+// starts adds it to the selection instead of replacing it. Lasso and polygon
+// points are the centres of the pixels under the mouse, at every zoom; they
+// select the pixels whose centres lie inside or on the shape, and the pixels
+// clicked or gone over.
+enum class MouseInteraction { None, SelectRect, SelectLasso, SelectPolygon, SelectEllipse, SelectMagicWand };
+
+// The selection's outline, the runs img::Selection::Outline gives (in another
+// order), read from the mask a machine word at a time: a 4K mask after a magic
+// wand is outlined in milliseconds instead of a tenth of a second.
+std::vector<img::OutlineRun> SelectionOutline(const img::Selection& selection);
 
 class ImageView : public Window {
  public:
@@ -118,6 +129,34 @@ class ImageView : public Window {
   void Deselect();
   // Call after changing MutableSelection().
   void SelectionChanged();
+  // Selects what was not selected, within the picture; when nothing remains
+  // there is no selection.
+  void InvertSelection();
+
+  // Dragging inside the selection (Shift not held) moves it; it stops at the
+  // picture's edges, so nothing is lost.
+  bool SelectionMovable = false;
+  // Dragging a corner grip (or a mid-edge one, with SelectionGrips.MidEdges)
+  // resizes the last rectangle, ellipse, polygon or lasso when the selection
+  // is that one shape; the others (magic wand, inverted, several areas) only
+  // move. The grips are caught within SelectionGrips.Size + GripCatchMargin
+  // display pixels, so that invisible grips (size 0) still work.
+  bool SelectionSizeable = false;
+  static constexpr int GripCatchMargin = 4;
+
+  // A polygon has points and waits for more (the polygon tool).
+  bool PolygonInProgress() const;
+  // Closes the polygon in progress into the selection (fewer than 3 points
+  // select nothing: a replacing polygon then leaves no selection).
+  void FinishPolygon();
+
+  // Magic wand of the mouse: tolerance 0..255 per channel, connected area or
+  // every pixel of the colour.
+  int MagicWandTolerance = 15;
+  bool MagicWandConnected = true;
+  // The magic wand at picture pixel (x, y), with MagicWandConnected.
+  void MagicWandAt(int x, int y, int tolerance, img::SelectOp op);
+
   // Covers what is outside the selection with a tint (colour, opacity 0..255).
   bool MarkOuter = false;
   ColorRef OuterColor = 0xFFE0C1;
@@ -142,6 +181,7 @@ class ImageView : public Window {
   std::function<void()> OnZoomWheel;          // after a wheel zoom
   std::function<void()> OnPainted;
   std::function<void()> OnDblClick;
+  std::function<void()> OnMouseLeave;
   std::function<void(int x, int y, WPARAM keys)> OnMouseMove;
   std::function<void(int button, int x, int y, WPARAM keys)> OnMouseDown, OnMouseUp;
 
@@ -163,18 +203,42 @@ class ImageView : public Window {
   void OnScroll(int bar, WORD code);
   void Paint(HDC dc);
   void RenderPicture(const Layout& l, std::uint32_t* dst, int dstStride);
-  void DrawSelection(HDC dc, const Layout& l);
   void PrepareFiltered();
   void InvalidateFiltered();
   void MotionStarted();
+  void DrawOutline(const Layout& l);
+  void DrawPath(HDC dc, const Layout& l);
   void RebuildOutline();
   void StartAutoScrollTimer();
   void AutoScrollTick();
-  void DragTo(int x, int y);
+
+  // A shape drawn by one gesture, kept while it is the whole selection so
+  // that its grips can resize it (Tool None: not resizable).
+  struct Shape {
+    MouseInteraction Tool = MouseInteraction::None;
+    img::PixRect Box;                   // the rectangle, the ellipse's box, the frame of the points
+    std::vector<img::PixPoint> Points;  // polygon and lasso
+  };
+  enum class Gesture { None, Pending, Area, Lasso, Move, Resize };
+  void ApplyShape(const Shape& shape, img::SelectOp op);
+  void FillPolygon(const std::vector<img::PixPoint>& points, img::SelectOp op);
+  Shape ResizedShape(int x, int y) const;
+  int GripAt(int x, int y) const;
+  HCURSOR HintCursor() const;
+  img::PixPoint PathPoint(int x, int y) const;
+  bool OnPicture(POINT p) const;
+  void BeginGesture(int x, int y, WPARAM keys);
+  void StartTool(int x, int y);
+  void ContinueGesture(int x, int y);
+  void EndGesture(int x, int y, bool captureLost);
+  bool Captured() const { return gesture_ != Gesture::None; }
+  void PreviewSelection();
+  void CommitSelection();
 
   img::ImageHolder holder_;
   img::Selection selection_;
   std::vector<img::OutlineRun> outline_;
+  bool outlineDirty_ = false;  // rebuilt at the next paint, not at every change
   std::deque<img::Image> undo_;
 
   double zoom_ = 100.0, zoomMin_ = 0.01, zoomMax_ = 3000.0;
@@ -199,9 +263,20 @@ class ImageView : public Window {
   int backW_ = 0, backH_ = 0;
 
   HCURSOR cursor_ = nullptr;
-  bool dragging_ = false;
-  POINT dragStart_{};     // picture coordinates
+  Gesture gesture_ = Gesture::None;
+  img::SelectOp gestureOp_ = img::SelectOp::Replace;
+  POINT dragStart_{};  // picture coordinates
+  POINT pressAt_{};    // client coordinates
   POINT lastMouse_{-1, -1};
+  bool dragged_ = false;
+  int grip_ = 0;
+  img::Selection base_;  // the selection before the gesture
+  Shape shape_, baseShape_;
+  std::vector<img::PixPoint> path_;  // lasso or polygon being drawn
+  bool polygonActive_ = false;
+  img::SelectOp polygonOp_ = img::SelectOp::Replace;
+  img::PixPoint rubber_{};
+  bool rubberShown_ = false;
   bool mouseInside_ = false;
   bool antsPhase_ = false;
   double lastPaintMs_ = 0;

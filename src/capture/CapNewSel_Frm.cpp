@@ -1,0 +1,509 @@
+#include "capture/CapNewSel_Frm.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/ColorTools.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/ResStrings.h"
+#include "toolkit/ToolsImg.h"
+#include "toolkit/WinTools.h"
+#include "win/ScreenCapture.h"
+
+namespace vexa {
+
+using win::Kind;
+
+namespace {
+
+constexpr int kDashWidth = 267, kDashHeight = 252, kDashObjectHeight = 151;
+
+const win::ControlDesign kDesign[] = {
+    {Kind::Panel, L"Panel1", nullptr, 5, 5, kDashWidth, kDashHeight},
+    {Kind::Panel, L"Pan_Fd", L"Panel1", 0, 0, kDashWidth, kDashHeight, L"", L"", win::akAll},
+    {Kind::Panel, L"RzPanel1", L"Pan_Fd", 0, 0, kDashWidth, 22},
+    {Kind::Label, L"Lab_Cap", L"RzPanel1", 4, 3, 236, 16},
+    {Kind::Button, L"LMDSpeedButton1", L"RzPanel1", 244, 1, 20, 20, L"x", L"", win::akTopLeft, win::kfNoTab},
+    {Kind::Panel, L"Pan_Sel", L"Pan_Fd", 0, 24, kDashWidth, 30},
+    {Kind::CheckBox, L"Nbt_SelRect", L"Pan_Sel", 4, 2, 28, 26, L"[ ]",
+     L"S\u00E9lection rectangulaire ...", win::akTopLeft, win::kfNoTab},
+    {Kind::CheckBox, L"Nbt_Lasso", L"Pan_Sel", 34, 2, 28, 26, L"~", L"S\u00E9lection lasso ( libre ) ...",
+     win::akTopLeft, win::kfNoTab},
+    {Kind::CheckBox, L"Nbt_Poly", L"Pan_Sel", 64, 2, 28, 26, L"/\\", L"S\u00E9lection polygonale ( points ) ...",
+     win::akTopLeft, win::kfNoTab},
+    {Kind::CheckBox, L"Nbt_Cercle", L"Pan_Sel", 94, 2, 28, 26, L"( )",
+     L"S\u00E9lection circulaire ( ellipse ) ...", win::akTopLeft, win::kfNoTab},
+    {Kind::CheckBox, L"Nbt_Magic", L"Pan_Sel", 124, 2, 28, 26, L"*", L"Selection couleur ( magique ) ...",
+     win::akTopLeft, win::kfNoTab},
+    {Kind::Button, L"Nbt_Inv", L"Pan_Sel", 156, 2, 36, 26, L"Inv", L"Inverser la s\u00E9lection", win::akTopLeft,
+     win::kfNoTab},
+    {Kind::CheckBox, L"Chp_Outer", L"Pan_Sel", 198, 6, 66, 18, L"Voile", L"", win::akTopLeft, win::kfNoTab},
+    {Kind::Label, L"RzLabel3", L"Pan_Fd", 4, 30, 236, 18, L"Cliquez sur l'objet \u00E0 capturer...", L"",
+     win::akTopLeft, win::kfHidden},
+    {Kind::Button, L"Nbt_Exit2", L"Pan_Fd", 244, 28, 20, 20, L"x", L"", win::akTopLeft, win::kfHidden | win::kfNoTab},
+    {Kind::Label, L"RzLabel1", L"Pan_Fd", 4, 58, 259, 16, L"F5 : Afficher / Masquer le tableau de bord"},
+    {Kind::Label, L"Lab_Z", L"Pan_Fd", 4, 76, 259, 34,
+     L"Zoom actif sur la molette, les fl\u00E8ches et \u00B1 \nF2  : Revenir au zoom taille \u00E9cran ( 100% )", L"",
+     win::akTopLeft, win::kfWordWrap},
+    {Kind::Panel, L"Pan_Sel2", L"Pan_Fd", 0, 112, kDashWidth, 67},
+    {Kind::Label, L"Lab_CapSel", L"Pan_Sel2", 4, 2, 259, 16, L"Espace ou Entr\u00E9e pour capturer"},
+    {Kind::Label, L"RzLabel4", L"Pan_Sel2", 4, 18, 259, 30,
+     L"S\u00E9lection de multiples zones en maintenant la touche MAJ enfonc\u00E9e...", L"", win::akTopLeft,
+     win::kfWordWrap},
+    {Kind::Label, L"Lab_Plus", L"Pan_Sel2", 4, 48, 259, 16, L"Double clic pour terminer la s\u00E9lection polygonale",
+     L"", win::akTopLeft, win::kfHidden},
+    {Kind::Panel, L"Pan_M", L"Pan_Sel2", 0, 46, kDashWidth, 21, L"", L"", win::akTopLeft, win::kfHidden},
+    {Kind::Label, L"Lab_Tol", L"Pan_M", 4, 3, 60, 16, L"Tol\u00E9rance"},
+    {Kind::TrackBar, L"TTb_Magic", L"Pan_M", 66, 0, 198, 21, L"",
+     L"La tol\u00E9rance et le mode de s\u00E9lection peuvent \u00EAtre ajust\u00E9s sur la s\u00E9lection en cours...",
+     win::akTopLeft, win::kfNoTab},
+    {Kind::Panel, L"Pan_Esc", L"Pan_Fd", 0, 181, kDashWidth, 44},
+    {Kind::CheckBox, L"Chp_Filter", L"Pan_Esc", 4, 4, 250, 18, L"Utiliser un filtre d'affichage", L"", win::akTopLeft,
+     win::kfNoTab},
+    {Kind::Label, L"Lab_Esc", L"Pan_Esc", 4, 24, 259, 16, L"ESC pour abandonner la capture"},
+    {Kind::Panel, L"RzPanel2", L"Pan_Fd", 0, 227, kDashWidth, 25},
+    {Kind::Label, L"Lab_Souris", L"RzPanel2", 4, 4, 80, 16, L"Souris X / Y :"},
+    {Kind::Label, L"Lab_Y", L"RzPanel2", 86, 4, 177, 16},
+    // Created last, so it lies under the dashboard.
+    {Kind::ImageView, L"Img_S", nullptr, 0, 0, 100, 100, L"", L"", win::akAll},
+};
+
+const wchar_t* const kToolButtons[] = {L"Nbt_SelRect", L"Nbt_Lasso", L"Nbt_Poly", L"Nbt_Cercle", L"Nbt_Magic"};
+
+// The dashboard's panels and labels drag it around.
+const wchar_t* const kDragParts[] = {L"Panel1",   L"Pan_Fd",    L"RzPanel1", L"Lab_Cap", L"Pan_Sel", L"RzLabel3",
+                                     L"RzLabel1", L"Lab_Z",     L"Pan_Sel2", L"Lab_CapSel", L"RzLabel4",
+                                     L"Lab_Plus", L"Pan_M",     L"Lab_Tol",  L"Pan_Esc", L"Lab_Esc", L"RzPanel2",
+                                     L"Lab_Souris", L"Lab_Y"};
+
+LRESULT CALLBACK DragSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
+  auto* form = reinterpret_cast<TFrm_CapNewSel*>(ref);
+  if (msg == WM_LBUTTONDOWN) {
+    ::ReleaseCapture();
+    ::SendMessageW((*form)[L"Panel1"].Hwnd(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    return 0;
+  }
+  if (msg == WM_MOUSEMOVE) {
+    win::Firewall(0, [&] {
+      form->KeepPanelOnScreen();
+      return 0;
+    });
+  } else if (msg == WM_NCHITTEST) {
+    // Static labels let the mouse through unless told otherwise.
+    const LRESULT hit = ::DefSubclassProc(hwnd, msg, wp, lp);
+    return hit == HTTRANSPARENT ? HTCLIENT : hit;
+  }
+  return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// The track bar tells when the mouse lets go of it.
+LRESULT CALLBACK TrackBarSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
+  const LRESULT r = ::DefSubclassProc(hwnd, msg, wp, lp);
+  if (msg == WM_LBUTTONUP)
+    win::Firewall(0, [&] {
+      reinterpret_cast<TFrm_CapNewSel*>(ref)->TTb_MagicMouseUp();
+      return 0;
+    });
+  return r;
+}
+
+std::wstring Ratio(double r) {
+  wchar_t buf[32];
+  std::swprintf(buf, 32, L"%.2f", r);
+  return buf;
+}
+
+}  // namespace
+
+TFrm_CapNewSel::TFrm_CapNewSel() : Tmr_Zoom(*this, 50), Timer1(*this, 200) {
+  Tmr_Zoom.OnTimer = [this] { UpdateScrollBars(); };
+  Timer1.OnTimer = [this] { Timer1Timer(); };
+}
+
+TFrm_CapNewSel::~TFrm_CapNewSel() = default;
+
+win::ImageView& TFrm_CapNewSel::Img_S() const { return (*this)[L"Img_S"].As<win::ImageView>(); }
+
+bool TFrm_CapNewSel::Build() {
+  Busy = true;
+  const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+  if (!CreateForm(L"Vexa Capture", 100, 100, AppMainWindow(), WS_POPUP | WS_CLIPCHILDREN,
+                  WS_EX_TOPMOST | WS_EX_TOOLWINDOW))
+    return false;
+  ::SetWindowContextHelpId(Hwnd(), 90000);
+  KeyPreview = true;
+  SetFormFont(L"Arial", 13);
+  win::Form::Build(kDesign);
+  ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, screenW, screenH, SWP_NOACTIVATE);
+  (*this)[L"Img_S"].SetBounds(0, 0, screenW, screenH);
+  (*this)[L"Panel1"].BringToFront();
+
+  // Tints from the theme colour, steps of 8 from white.
+  const ColorRef theme = ThemeColor;
+  const ColorRef step2 = BlendColor(0xFFFFFF, theme, 2, 8), step4 = BlendColor(0xFFFFFF, theme, 4, 8),
+                 step6 = BlendColor(0xFFFFFF, theme, 6, 8);
+  for (const wchar_t* p : {L"Pan_Fd", L"RzPanel1", L"Pan_Sel", L"RzPanel2", L"Panel1"}) (*this)[p].SetColor(step2);
+  for (const wchar_t* p : {L"Pan_Sel2", L"Pan_M"}) (*this)[p].SetColor(step4);
+  (*this)[L"Pan_Esc"].SetColor(step6);
+  (*this)[L"RzLabel3"].SetFont(L"Arial", 13, true);
+  (*this)[L"RzLabel3"].SetFontColor(MakeColor(213, 0, 0));
+  (*this)[L"Lab_Esc"].SetFont(L"Arial", 13, true);
+  (*this)[L"Lab_Esc"].SetFontColor(MakeColor(213, 0, 0));
+  (*this)[L"Lab_Cap"].SetFont(L"Arial", 13, true);
+  for (const wchar_t* b : kToolButtons) {
+    HWND h = (*this)[b].Hwnd();
+    ::SetWindowLongW(h, GWL_STYLE, ::GetWindowLongW(h, GWL_STYLE) | BS_PUSHLIKE);
+  }
+  (*this)[L"Lab_Plus"].SetVisible(false);
+  (*this)[L"Pan_M"].SetVisible(false);
+  (*this)[L"Chp_Filter"].SetChecked(true);
+
+  // The frozen picture: the whole virtual desktop, fitted to the screen.
+  win::ImageView& view = Img_S();
+  view.SetScrollBars(win::ScrollBarSetting::None);
+  view.SetBackgroundStyle(win::BackgroundStyle::Chessboard);
+  view.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
+  view.ShowGridPixel = true;
+  view.GridDisablesFilter = true;
+  view.DelayZoomFilter = true;
+  view.AutoScroll = true;
+  view.SetFilter(win::ZoomFilter::Lanczos3);
+  view.LockPaint();
+  ResetImageView(view);
+  img::Image desktop = win::CaptureScreen(win::CaptureSource::Desktop);
+  if (!desktop.Empty()) {
+    view.Bitmap() = std::move(desktop);
+    view.Update();
+  }
+  view.SetZoomLimits(0.01, 3000);
+  view.Fit();
+  view.UnlockPaint();
+  view.SetZoomLimits(view.Zoom(), 3000);
+  ScrollZoomThreshold = view.Zoom() * 1.1;
+
+  view.SelectionMovable = view.SelectionSizeable = true;
+  SetSelectionGrips(view, 0x808080, 0xFFFF00, false, true, 0);
+  view.OuterColor = 0xFFE0C1;
+  view.OuterOpacity = 80;
+  (*this)[L"Chp_Outer"].SetChecked(ReadSettingBool(L"VEXACAP", L"OUTER", true));
+  view.MarkOuter = (*this)[L"Chp_Outer"].Checked();
+  view.MagicWandTolerance = 15;
+  view.MagicWandConnected = true;
+  win::Control& tolerance = (*this)[L"TTb_Magic"];
+  tolerance.SetRange(1, 200);
+  ::SendMessageW(tolerance.Hwnd(), TBM_SETTICFREQ, 15, 0);
+  tolerance.SetValue(15);
+  MagicSeedX = MagicSeedY = PickX = PickY = -1;
+  DoubleBufferTree((*this)[L"Panel1"].Hwnd());
+  (*this)[L"Lab_Y"].SetText(L"");
+  WireDashboard();
+  return true;
+}
+
+void TFrm_CapNewSel::WireDashboard() {
+  for (const wchar_t* b : kToolButtons) {
+    const wchar_t* name = b;
+    (*this)[b].OnClick = [this, name] { SelectTool(name); };
+  }
+  (*this)[L"Nbt_Inv"].OnClick = [this] { Nbt_InvClick(); };
+  (*this)[L"Chp_Outer"].OnClick = [this] {
+    if (Busy) return;
+    ::SetFocus(Img_S().Hwnd());
+    win::ProcessPendingMessages();
+    const bool on = (*this)[L"Chp_Outer"].Checked();
+    WriteSettingBool(L"VEXACAP", L"OUTER", on);
+    Img_S().MarkOuter = on;
+    Img_S().Refresh();
+  };
+  (*this)[L"Chp_Filter"].OnClick = [this] {
+    if (Busy) return;
+    ::SetFocus(Img_S().Hwnd());
+    win::ProcessPendingMessages();
+    Img_S().SetFilter((*this)[L"Chp_Filter"].Checked() ? win::ZoomFilter::Lanczos3 : win::ZoomFilter::Nearest);
+  };
+  (*this)[L"LMDSpeedButton1"].OnClick = [this] { (*this)[L"Panel1"].SetVisible(false); };
+  (*this)[L"Nbt_Exit2"].OnClick = [this] { (*this)[L"Panel1"].SetVisible(false); };
+  (*this)[L"TTb_Magic"].OnChange = [this] { TTb_MagicChange(); };
+  ::SetWindowSubclass((*this)[L"TTb_Magic"].Hwnd(), TrackBarSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
+  for (const wchar_t* part : kDragParts)
+    ::SetWindowSubclass((*this)[part].Hwnd(), DragSubclass, 2, reinterpret_cast<DWORD_PTR>(this));
+
+  win::ImageView& view = Img_S();
+  view.OnMouseDown = [this](int button, int x, int y, WPARAM) { ImgMouseDown(button, x, y); };
+  view.OnMouseUp = [this](int button, int x, int y, WPARAM) { ImgMouseUp(button, x, y); };
+  view.OnMouseMove = [this](int x, int y, WPARAM) { ImgMouseMove(x, y); };
+  view.OnMouseLeave = [this] { ImgMouseLeave(); };
+  view.OnSelectionChange = [this] { ImgSelectionChange(); };
+  view.OnZoomWheel = [this] {
+    Tmr_Zoom.SetEnabled(false);
+    Tmr_Zoom.SetEnabled(true);
+  };
+}
+
+void TFrm_CapNewSel::Prepare(int kind) {
+  CaptureKind = kind;
+  win::ImageView& view = Img_S();
+  if (ObjectMode()) {
+    for (const wchar_t* part : {L"Pan_Sel", L"Pan_Sel2", L"Lab_Z"}) (*this)[part].SetVisible(false);
+    (*this)[L"RzLabel3"].SetVisible(true);
+    (*this)[L"Nbt_Exit2"].SetVisible(true);
+    (*this)[L"Lab_Cap"].SetText(L"Tableau de bord...");
+    view.Interaction = win::MouseInteraction::None;
+    view.WheelZoom = false;
+  } else {
+    SelectTool(L"Nbt_SelRect");
+  }
+  LayoutDashboard();
+}
+
+void TFrm_CapNewSel::LayoutDashboard() {
+  // Without the region parts the lower panels move up.
+  const int lowered = ObjectMode() ? 76 : 181;
+  (*this)[L"Pan_Esc"].SetBounds(0, Scale(lowered), Scale(kDashWidth), Scale(44));
+  (*this)[L"RzPanel2"].SetBounds(0, Scale(lowered + 46), Scale(kDashWidth), Scale(25));
+  const int height = ObjectMode() ? kDashObjectHeight : kDashHeight;
+  (*this)[L"Pan_Fd"].SetBounds(0, 0, Scale(kDashWidth), Scale(height));
+  const RECT r = (*this)[L"Panel1"].Bounds();
+  (*this)[L"Panel1"].SetBounds(r.left, r.top, Scale(kDashWidth), Scale(height));
+}
+
+void TFrm_CapNewSel::SelectTool(const wchar_t* button) {
+  static const struct {
+    const wchar_t* button;
+    win::MouseInteraction interaction;
+    LPCWSTR cursor;
+  } tools[] = {{L"Nbt_SelRect", win::MouseInteraction::SelectRect, IDC_CROSS},
+               {L"Nbt_Lasso", win::MouseInteraction::SelectLasso, IDC_ARROW},
+               {L"Nbt_Poly", win::MouseInteraction::SelectPolygon, IDC_CROSS},
+               {L"Nbt_Cercle", win::MouseInteraction::SelectEllipse, IDC_CROSS},
+               {L"Nbt_Magic", win::MouseInteraction::SelectMagicWand, IDC_ARROW}};
+  for (const auto& t : tools) {
+    const bool on = ::lstrcmpW(t.button, button) == 0;
+    (*this)[t.button].SetChecked(on);
+    if (!on) continue;
+    tool_ = t.button;
+    (*this)[L"Lab_Cap"].SetText((*this)[t.button].Hint());
+    Img_S().Interaction = t.interaction;
+    Img_S().SetCursor(::LoadCursorW(nullptr, t.cursor));
+  }
+  (*this)[L"Lab_Plus"].SetVisible(::lstrcmpW(tool_, L"Nbt_Poly") == 0);
+  (*this)[L"Pan_M"].SetVisible(::lstrcmpW(tool_, L"Nbt_Magic") == 0);
+  MagicSeedX = MagicSeedY = -1;
+}
+
+void TFrm_CapNewSel::Nbt_InvClick() {
+  win::ImageView& view = Img_S();
+  if (Busy || !view.HasSelection()) return;
+  if (view.PolygonInProgress()) view.FinishPolygon();
+  view.InvertSelection();
+}
+
+void TFrm_CapNewSel::ZoomBy(double points) {
+  Img_S().SetZoom(Img_S().Zoom() + points);
+  UpdateScrollBars();
+}
+
+void TFrm_CapNewSel::ZoomToFit() {
+  Img_S().Fit();
+  UpdateScrollBars();
+}
+
+void TFrm_CapNewSel::UpdateScrollBars() {
+  Tmr_Zoom.SetEnabled(false);
+  Img_S().SetScrollBars(Img_S().Zoom() > ScrollZoomThreshold ? win::ScrollBarSetting::Both
+                                                             : win::ScrollBarSetting::None);
+}
+
+void TFrm_CapNewSel::ToggleDashboard() {
+  win::Control& panel = (*this)[L"Panel1"];
+  panel.SetVisible(!panel.Visible());
+  if (panel.Visible()) KeepPanelOnScreen();
+}
+
+void TFrm_CapNewSel::KeepPanelOnScreen() {
+  win::Control& panel = (*this)[L"Panel1"];
+  RECT r = panel.Bounds();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+  int left = r.left, top = r.top;
+  if (left < 5) left = 5;
+  if (top < 5) top = 5;
+  if (left + w > screenW - 5) left = screenW - w - 5;
+  if (top + h > screenH - 5) top = screenH - h - 5;
+  if (left != r.left || top != r.top) panel.SetBounds(left, top, w, h);
+}
+
+void TFrm_CapNewSel::TTb_MagicChange() {
+  if (!Busy) Img_S().MagicWandTolerance = (*this)[L"TTb_Magic"].Value();
+}
+
+void TFrm_CapNewSel::TTb_MagicMouseUp() {
+  win::ImageView& view = Img_S();
+  if (Busy || !view.HasSelection() || MagicSeedX < 0) return;
+  view.MagicWandConnected = true;
+  view.MagicWandAt(MagicSeedX, MagicSeedY, (*this)[L"TTb_Magic"].Value(), img::SelectOp::Replace);
+}
+
+void TFrm_CapNewSel::Timer1Timer() {
+  Timer1.SetEnabled(false);
+  ::SetForegroundWindow(Hwnd());
+  FocusControlRetry(&(*this)[L"Img_S"], 10);
+  Img_S().SetCursor(::LoadCursorW(nullptr, ObjectMode() ? IDC_HELP : IDC_CROSS));
+}
+
+void TFrm_CapNewSel::ImgMouseDown(int, int x, int y) {
+  if (Busy) return;
+  const POINT p = Img_S().ViewToPicture(x, y);
+  const img::Image& bmp = Img_S().Bitmap();
+  const bool onPicture = p.x >= 0 && p.y >= 0 && p.x < bmp.Width() && p.y < bmp.Height();
+  if ((*this)[L"Nbt_Magic"].Checked() && onPicture) {
+    MagicSeedX = p.x;
+    MagicSeedY = p.y;
+  } else {
+    MagicSeedX = MagicSeedY = -1;
+  }
+}
+
+void TFrm_CapNewSel::ImgMouseUp(int button, int x, int y) {
+  win::ImageView& view = Img_S();
+  if (ObjectMode()) {
+    if (button != 0) return;
+    POINT p;
+    ::GetCursorPos(&p);
+    PickX = p.x;
+    PickY = p.y;
+    SetModalResult(win::mrOk);
+    return;
+  }
+  if (button == 1 && view.HasSelection()) {
+    if (view.PolygonInProgress()) view.FinishPolygon();
+    SetModalResult(win::mrOk);
+    return;
+  }
+  const POINT p = view.ViewToPicture(x, y);
+  const img::Image& bmp = view.Bitmap();
+  if (view.PolygonInProgress() && (p.x < 0 || p.y < 0 || p.x >= bmp.Width() || p.y >= bmp.Height()))
+    view.FinishPolygon();
+}
+
+void TFrm_CapNewSel::ImgMouseMove(int x, int y) {
+  FocusControlRetry(&(*this)[L"Img_S"], 10);
+  int px = x, py = y;
+  PointOnImage(Img_S(), px, py, true, 0);
+  std::wstring text = std::to_wstring(px) + L" / " + std::to_wstring(py);
+  const int h = SelectionHeight(Img_S());
+  if (Img_S().HasSelection() && h != 0)
+    text += L"  ( " + LoadResString(IDS_HOMOTHETIE) + L" : " + Ratio(double(SelectionWidth(Img_S())) / h) + L" )";
+  (*this)[L"Lab_Y"].SetText(text);
+}
+
+void TFrm_CapNewSel::ImgMouseLeave() {
+  if (!Busy && Img_S().PolygonInProgress()) Img_S().FinishPolygon();
+}
+
+void TFrm_CapNewSel::ImgSelectionChange() {
+  if (!Busy && !Img_S().HasSelection()) MagicSeedX = MagicSeedY = -1;
+}
+
+bool TFrm_CapNewSel::PreviewKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return msg.message == WM_CHAR && (msg.wParam == L' ' || msg.wParam == L'\r');
+  switch (msg.wParam) {
+    case VK_RETURN:
+    case VK_SPACE:
+      if (!ObjectMode() && Img_S().HasSelection()) SetModalResult(win::mrOk);
+      return true;
+    case VK_ESCAPE:
+      SetModalResult(win::mrCancel);
+      return true;
+    case VK_UP:
+    case VK_ADD:
+      ZoomBy(2);
+      return true;
+    case VK_DOWN:
+    case VK_SUBTRACT:
+      ZoomBy(-2);
+      return true;
+    case VK_F2:
+      ZoomToFit();
+      return true;
+    case VK_F5:
+      ToggleDashboard();
+      return true;
+    default:
+      return Form::PreviewKey(msg);
+  }
+}
+
+img::Image CaptureObjectAt(POINT screen) {
+  HWND hwnd = ::WindowFromPoint(screen);
+  if (!hwnd) return img::Image();
+  // The point is passed unchanged, as the pick has always done.
+  if (HWND child = ::ChildWindowFromPoint(hwnd, screen)) hwnd = child;
+  RECT r{};
+  ::GetWindowRect(hwnd, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w < 3 || h < 3) return img::Image();
+  HDC dc = ::GetDC(hwnd);
+  img::Image shot;
+  try {
+    // SRCCOPY with CAPTUREBLT, so layered windows come along.
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    win::UniqueBitmap dib(::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    win::UniqueMemoryDC mem(::CreateCompatibleDC(dc));
+    if (dib && mem) {
+      win::SelectObjectScope use(mem.get(), dib.get());
+      ::BitBlt(mem.get(), 0, 0, w, h, dc, 0, 0, 0x40CC0020);
+      ::GdiFlush();
+      shot = img::Image(w, h);
+      std::memcpy(shot.Bits(), bits, shot.ByteSize());
+      for (std::size_t i = 3; i < shot.ByteSize(); i += 4) shot.Bits()[i] = 255;
+    }
+  } catch (...) {
+    shot = img::Image();
+  }
+  ::ReleaseDC(hwnd, dc);
+  return shot;
+}
+
+bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular) {
+  auto form = std::make_unique<TFrm_CapNewSel>();
+  bool result = false;
+  if (!form->Build()) return false;
+  form->Prepare(kind);
+  form->Busy = false;
+  form->StartFirstShowTimer();
+  const int answer = win::ShowModal(*form);
+  if (answer == win::mrOk) {
+    win::ProcessPendingMessages();
+    if (form->ObjectMode()) {
+      isRectangular = true;
+      img::Image shot = CaptureObjectAt({form->PickX, form->PickY});
+      if (!shot.Empty()) {
+        ResetImageView(view);
+        view.Bitmap() = std::move(shot);
+        view.Update();
+        result = true;
+      }
+    } else if (form->Img_S().HasSelection()) {
+      win::ImageView& s = form->Img_S();
+      isRectangular = IsSelectionRectangular(s);
+      const ColorRef face = ::GetSysColor(COLOR_BTNFACE);
+      img::Image region = img::CopySelection(s.Bitmap(), s.Selection(),
+                                             img::Argb(0, RedOf(face), GreenOf(face), BlueOf(face)));
+      ResetImageView(view);
+      view.Bitmap() = std::move(region);
+      view.Update();
+      result = true;
+    }
+  }
+  win::ProcessPendingMessages();
+  form.reset();
+  return result;
+}
+
+}  // namespace vexa

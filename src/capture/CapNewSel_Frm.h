@@ -1,0 +1,77 @@
+// The region and object selection screen: a borderless topmost window over
+// the primary screen showing a frozen picture of the whole desktop, on which
+// the user marks a region with one of five tools, or clicks the window or
+// control to capture.
+#pragma once
+#include <string>
+
+#include "win/Form.h"
+#include "win/ImageView.h"
+
+namespace vexa {
+
+// The kind code of an object capture; any other code means a region.
+constexpr int kCaptureKindObject = 4;
+constexpr int kCaptureKindRegion = 0;
+
+class TFrm_CapNewSel : public win::Form {
+ public:
+  TFrm_CapNewSel();
+  ~TFrm_CapNewSel() override;
+
+  // Builds the screen and freezes the picture of the desktop; false when
+  // the window could not be made.
+  bool Build();
+  // Sets the screen up for a kind (before it is shown).
+  void Prepare(int kind);
+
+  win::ImageView& Img_S() const;
+  bool ObjectMode() const { return CaptureKind == kCaptureKindObject; }
+
+  int CaptureKind = kCaptureKindRegion;
+  bool Busy = true;
+  int MagicSeedX = -1, MagicSeedY = -1;
+  int PickX = -1, PickY = -1;
+  double ScrollZoomThreshold = 0;
+
+  // Commands the dashboard, the keys and the tests use.
+  void SelectTool(const wchar_t* button);
+  void Nbt_InvClick();
+  void ZoomBy(double points);
+  void ZoomToFit();
+  void UpdateScrollBars();
+  void ToggleDashboard();
+  void KeepPanelOnScreen();
+  void TTb_MagicChange();
+  void TTb_MagicMouseUp();
+
+  bool PreviewKey(const MSG& msg) override;
+  // The first-show actions, 200 ms after the screen shows.
+  void StartFirstShowTimer() { Timer1.SetEnabled(true); }
+
+ private:
+  void Timer1Timer();
+  void ImgMouseDown(int button, int x, int y);
+  void ImgMouseUp(int button, int x, int y);
+  void ImgMouseMove(int x, int y);
+  void ImgMouseLeave();
+  void ImgSelectionChange();
+  void WireDashboard();
+  void LayoutDashboard();
+
+  win::Timer Tmr_Zoom;
+  win::Timer Timer1;
+  const wchar_t* tool_ = L"Nbt_SelRect";
+};
+
+// Shows the screen; true when a picture was put into `view` (reset first).
+// isRectangular is set only then: true for an object, else whether every
+// pixel of the region's bounding box is selected.
+bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular);
+
+// The picture of the window (or child control) at a screen point: a block the
+// size of its outer rectangle from the top-left corner of its client area.
+// Empty when there is none or it is smaller than 3 x 3.
+img::Image CaptureObjectAt(POINT screen);
+
+}  // namespace vexa
