@@ -21,7 +21,12 @@ namespace {
 
 constexpr int kDashWidth = 267, kDashHeight = 252, kDashObjectHeight = 151;
 
-const win::ControlDesign kDesign[] = {
+// The view comes first, so the frozen picture shows before the dashboard is made.
+const win::ControlDesign kViewDesign[] = {
+    {Kind::ImageView, L"Img_S", nullptr, 0, 0, 100, 100, L"", L"", win::akAll},
+};
+
+const win::ControlDesign kDashboardDesign[] = {
     {Kind::Panel, L"Panel1", nullptr, 5, 5, kDashWidth, kDashHeight},
     {Kind::Panel, L"Pan_Fd", L"Panel1", 0, 0, kDashWidth, kDashHeight, L"", L"", win::akAll},
     {Kind::Panel, L"RzPanel1", L"Pan_Fd", 0, 0, kDashWidth, 22},
@@ -67,8 +72,6 @@ const win::ControlDesign kDesign[] = {
     {Kind::Panel, L"RzPanel2", L"Pan_Fd", 0, 227, kDashWidth, 25},
     {Kind::Label, L"Lab_Souris", L"RzPanel2", 4, 4, 80, 16, L"Souris X / Y :"},
     {Kind::Label, L"Lab_Y", L"RzPanel2", 86, 4, 177, 16},
-    // Created last, so it lies under the dashboard.
-    {Kind::ImageView, L"Img_S", nullptr, 0, 0, 100, 100, L"", L"", win::akAll},
 };
 
 const wchar_t* const kToolButtons[] = {L"Nbt_SelRect", L"Nbt_Lasso", L"Nbt_Poly", L"Nbt_Cercle", L"Nbt_Magic"};
@@ -127,7 +130,7 @@ TFrm_CapNewSel::~TFrm_CapNewSel() = default;
 
 win::ImageView& TFrm_CapNewSel::Img_S() const { return (*this)[L"Img_S"].As<win::ImageView>(); }
 
-bool TFrm_CapNewSel::Build() {
+bool TFrm_CapNewSel::Build(img::Image frozen) {
   Busy = true;
   const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
   if (!CreateForm(L"Vexa Capture", 100, 100, AppMainWindow(), WS_POPUP | WS_CLIPCHILDREN,
@@ -136,9 +139,42 @@ bool TFrm_CapNewSel::Build() {
   ::SetWindowContextHelpId(Hwnd(), 90000);
   KeyPreview = true;
   SetFormFont(L"Arial", 13);
-  win::Form::Build(kDesign);
+  win::Form::Build(kViewDesign);
   ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, screenW, screenH, SWP_NOACTIVATE);
   (*this)[L"Img_S"].SetBounds(0, 0, screenW, screenH);
+
+  // The frozen picture: the whole virtual desktop, fitted to the screen and
+  // painted at once; the dashboard is made while it is already on screen.
+  win::ImageView& view = Img_S();
+  view.SetScrollBars(win::ScrollBarSetting::None);
+  view.SetBackgroundStyle(win::BackgroundStyle::Chessboard);
+  view.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
+  view.ShowGridPixel = true;
+  view.GridDisablesFilter = true;
+  view.DelayZoomFilter = true;
+  view.AutoScroll = true;
+  view.SetFilter(win::ZoomFilter::Lanczos3);
+  view.LockPaint();
+  ResetImageView(view);
+  img::Image desktop = frozen.Empty() ? win::CaptureScreen(win::CaptureSource::Desktop) : std::move(frozen);
+  if (!desktop.Empty()) {
+    view.Bitmap() = std::move(desktop);
+    view.Update();
+  }
+  view.SetZoomLimits(0.01, 3000);
+  view.Fit();
+  view.UnlockPaint();
+  view.SetZoomLimits(view.Zoom(), 3000);
+  ScrollZoomThreshold = view.Zoom() * 1.1;
+  view.MarkOuter = ReadSettingBool(L"VEXACAP", L"OUTER", true);
+  ::ShowWindow(Hwnd(), SW_SHOWNOACTIVATE);
+  ::UpdateWindow(Hwnd());
+  LARGE_INTEGER frequency, now;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&now);
+  PicturePaintedMs = 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+
+  win::Form::Build(kDashboardDesign);
   (*this)[L"Panel1"].BringToFront();
 
   // Tints from the theme colour, steps of 8 from white.
@@ -161,35 +197,10 @@ bool TFrm_CapNewSel::Build() {
   (*this)[L"Pan_M"].SetVisible(false);
   (*this)[L"Chp_Filter"].SetChecked(true);
 
-  // The frozen picture: the whole virtual desktop, fitted to the screen.
-  win::ImageView& view = Img_S();
-  view.SetScrollBars(win::ScrollBarSetting::None);
-  view.SetBackgroundStyle(win::BackgroundStyle::Chessboard);
-  view.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
-  view.ShowGridPixel = true;
-  view.GridDisablesFilter = true;
-  view.DelayZoomFilter = true;
-  view.AutoScroll = true;
-  view.SetFilter(win::ZoomFilter::Lanczos3);
-  view.LockPaint();
-  ResetImageView(view);
-  img::Image desktop = win::CaptureScreen(win::CaptureSource::Desktop);
-  if (!desktop.Empty()) {
-    view.Bitmap() = std::move(desktop);
-    view.Update();
-  }
-  view.SetZoomLimits(0.01, 3000);
-  view.Fit();
-  view.UnlockPaint();
-  view.SetZoomLimits(view.Zoom(), 3000);
-  ScrollZoomThreshold = view.Zoom() * 1.1;
-
-  view.SelectionMovable = view.SelectionSizeable = true;
   SetSelectionGrips(view, 0x808080, 0xFFFF00, false, true, 0);
   view.OuterColor = 0xFFE0C1;
   view.OuterOpacity = 80;
-  (*this)[L"Chp_Outer"].SetChecked(ReadSettingBool(L"VEXACAP", L"OUTER", true));
-  view.MarkOuter = (*this)[L"Chp_Outer"].Checked();
+  (*this)[L"Chp_Outer"].SetChecked(view.MarkOuter);
   view.MagicWandTolerance = 15;
   view.MagicWandConnected = true;
   win::Control& tolerance = (*this)[L"TTb_Magic"];

@@ -19,9 +19,10 @@ class TFrm_CapNewSel : public win::Form {
   TFrm_CapNewSel();
   ~TFrm_CapNewSel() override;
 
-  // Builds the screen and freezes the picture of the desktop; false when
-  // the window could not be made.
-  bool Build();
+  // Builds the screen and freezes the picture of the desktop (or shows
+  // `frozen` instead, for benchmarks and tests); false when the window could
+  // not be made.
+  bool Build(img::Image frozen = img::Image());
   // Sets the screen up for a kind (before it is shown).
   void Prepare(int kind);
 
@@ -33,6 +34,8 @@ class TFrm_CapNewSel : public win::Form {
   int MagicSeedX = -1, MagicSeedY = -1;
   int PickX = -1, PickY = -1;
   double ScrollZoomThreshold = 0;
+  // When the frozen picture was first on screen (performance counter, ms).
+  double PicturePaintedMs = 0;
 
   // Commands the dashboard, the keys and the tests use.
   void SelectTool(const wchar_t* button);

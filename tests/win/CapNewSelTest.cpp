@@ -234,3 +234,31 @@ TEST_F(CapNewSel, ObjectModePicksTheControlUnderTheMouse) {
   EXPECT_EQ(host_.View().Bitmap().Width(), br.right - br.left);
   EXPECT_EQ(host_.View().Bitmap().Height(), br.bottom - br.top);
 }
+
+TEST_F(CapNewSel, TheRegionIsThePicturePixelsUnderTheMouseAtEveryZoom) {
+  // A desktop larger than the screen, every pixel a colour of its own.
+  img::Image big(3000, 2000);
+  for (int y = 0; y < 2000; ++y)
+    for (int x = 0; x < 3000; ++x) big.SetPixel(x, y, img::Argb(255, x & 0xFF, y & 0xFF, (x >> 8) + 16 * (y >> 8)));
+  TFrm_CapNewSel s;
+  ASSERT_TRUE(s.Build(big));
+  s.Prepare(kCaptureKindRegion);
+  s.Busy = false;
+  s.Show(SW_SHOWNOACTIVATE);
+  win::ImageView& v = s.Img_S();
+  EXPECT_LT(v.Zoom(), 100);  // reduced to fit the screen
+  for (double zoom : {v.Zoom(), 100.0, 800.0}) {
+    v.SetZoom(zoom);
+    const POINT from{310, 220}, to{340, 260};
+    const POINT a = v.ViewToPicture(from.x, from.y), b = v.ViewToPicture(to.x, to.y);
+    ::SendMessageW(v.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    ::SendMessageW(v.Hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    ::SendMessageW(v.Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    ASSERT_TRUE(v.HasSelection()) << zoom;
+    EXPECT_EQ(v.Selection().Box(), (img::PixRect{a.x, a.y, b.x + 1, b.y + 1})) << zoom;
+    const img::Image region = img::CopySelection(v.Bitmap(), v.Selection(), 0);
+    EXPECT_EQ(region.Pixel(0, 0), big.Pixel(a.x, a.y)) << zoom;
+    EXPECT_EQ(region.Pixel(region.Width() - 1, region.Height() - 1), big.Pixel(b.x, b.y)) << zoom;
+    v.Deselect();
+  }
+}
