@@ -5,6 +5,7 @@
 
 #include "WinTestUtil.h"
 #include "app/MainCap_Frm.h"
+#include "capture/CapNewSel_Frm.h"
 #include "core/TextTools.h"
 #include "imaging/ImageFiles.h"
 #include "toolkit/AppFolders.h"
@@ -428,4 +429,61 @@ TEST(MainWindowKeys, EnterMovesOnLikeTabAndEscGoesToTheTray) {
   EXPECT_TRUE(w.form.PreviewKey(esc));
   EXPECT_TRUE(w.form.InTray);
   EXPECT_FALSE(::IsWindowVisible(w.form.Hwnd()));
+}
+
+TEST(CaptureCommands, ACancelledRegionCaptureKeepsTheTrayStateAndSaysSo) {
+  MainWindow w;
+  std::vector<std::wstring> notices;
+  // Esc on the selection screen; the cancel notice is read and closed.
+  win::SetModalShownHook([&](win::Form& f) {
+    if (auto* screen = dynamic_cast<TFrm_CapNewSel*>(&f)) {
+      screen->SetModalResult(win::mrCancel);
+    } else {
+      notices.push_back(f[L"Chp_Text"].Text());
+      f.SetModalResult(win::mrCancel);
+    }
+  });
+  struct Case {
+    bool startInTray, messageOption;
+  } cases[] = {{true, true}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    notices.clear();
+    if (c.startInTray)
+      w.form.MinimizeToTray();
+    else
+      w.form.RestoreFromTray();
+    w.form[L"Chp_MessCancel"].SetChecked(c.messageOption);
+    w.form.RunInteractiveCapture(kCaptureKindRegion);
+    EXPECT_EQ(w.form.InTray, c.startInTray);
+    EXPECT_EQ(::IsWindowVisible(w.form.Hwnd()) != FALSE, !c.startInTray);
+    EXPECT_TRUE(w.form.HK_D.Active());
+    EXPECT_FALSE(w.form.Busy);
+    EXPECT_TRUE(w.form.History.empty());
+    ASSERT_EQ(notices.size(), c.messageOption ? 1u : 0u);
+    if (c.messageOption) {
+      EXPECT_NE(notices[0].find(L"Abandon de la capture en cours"), std::wstring::npos);
+    }
+  }
+  win::SetModalShownHook(nullptr);
+}
+
+TEST(CaptureCommands, ANonRectangularRegionIsSavedAsPng) {
+  MainWindow w;
+  win::SetModalShownHook([&](win::Form& f) {
+    auto& screen = dynamic_cast<TFrm_CapNewSel&>(f);
+    screen.Img_S().MutableSelection().SelectEllipse({10, 10, 90, 70});
+    screen.Img_S().SelectionChanged();
+    screen.SetModalResult(win::mrOk);
+  });
+  w.form.RunInteractiveCapture(kCaptureKindRegion);
+  win::SetModalShownHook(nullptr);
+  ASSERT_EQ(w.form.History.size(), 1u);
+  EXPECT_EQ(FileNameOf(w.form.History.front()), L"CAPTURE_00001.Png");
+  EXPECT_TRUE(::IsWindowVisible(w.form.Hwnd()));
+  const std::string data = test::ReadBytes(w.form.History.front());
+  const img::Image saved = img::ReadImageData(
+      img::ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  EXPECT_EQ(saved.Width(), 80);
+  EXPECT_EQ(img::AlphaOf(saved.Pixel(0, 0)), 0);
+  EXPECT_EQ(img::AlphaOf(saved.Pixel(40, 30)), 255);
 }

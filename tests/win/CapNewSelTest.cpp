@@ -210,29 +210,38 @@ TEST_F(CapNewSel, DashboardComesBackOnScreen) {
   });
 }
 
-TEST_F(CapNewSel, ObjectModePicksTheControlUnderTheMouse) {
-  win::Control& button = host_[L"Nbt_Pick"];
-  RECT br;
-  ::GetWindowRect(button.Hwnd(), &br);
-  bool isRect = false;
-  const bool ok = RunScreen(host_.View(), kCaptureKindObject, isRect, [&](TFrm_CapNewSel& s) {
-    EXPECT_FALSE(s[L"Pan_Sel"].Visible());
-    Key(s, VK_RETURN);  // does nothing in object mode
-    EXPECT_EQ(s.ModalResultValue(), win::mrNone);
-    const POINT centre{(br.left + br.right) / 2, (br.top + br.bottom) / 2};
-    ::SetCursorPos(centre.x, centre.y);
-    ASSERT_TRUE(test::WaitUntil(
-        [&] {
-          POINT p;
-          return ::GetCursorPos(&p) && p.x == centre.x && p.y == centre.y;
-        },
-        2000));
-    ::SendMessageW(s.Img_S().Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  });
-  ASSERT_TRUE(ok);
-  EXPECT_TRUE(isRect);
-  EXPECT_EQ(host_.View().Bitmap().Width(), br.right - br.left);
-  EXPECT_EQ(host_.View().Bitmap().Height(), br.bottom - br.top);
+TEST_F(CapNewSel, ObjectModePicksTheControlOrWindowUnderTheMouse) {
+  // A button is copied whole; a framed window gives a block of its outer
+  // size starting at its client area's corner.
+  RECT button, frame;
+  ::GetWindowRect(host_[L"Nbt_Pick"].Hwnd(), &button);
+  ::GetWindowRect(host_.Hwnd(), &frame);
+  POINT inClient{250, 60};
+  ::ClientToScreen(host_.Hwnd(), &inClient);
+  struct Case {
+    POINT at;
+    RECT expected;
+  } cases[] = {{{(button.left + button.right) / 2, (button.top + button.bottom) / 2}, button}, {inClient, frame}};
+  for (const Case& c : cases) {
+    bool isRect = false;
+    const bool ok = RunScreen(host_.View(), kCaptureKindObject, isRect, [&](TFrm_CapNewSel& s) {
+      EXPECT_FALSE(s[L"Pan_Sel"].Visible());
+      Key(s, VK_RETURN);  // does nothing in object mode
+      EXPECT_EQ(s.ModalResultValue(), win::mrNone);
+      ::SetCursorPos(c.at.x, c.at.y);
+      ASSERT_TRUE(test::WaitUntil(
+          [&] {
+            POINT p;
+            return ::GetCursorPos(&p) && p.x == c.at.x && p.y == c.at.y;
+          },
+          2000));
+      ::SendMessageW(s.Img_S().Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(isRect);
+    EXPECT_EQ(host_.View().Bitmap().Width(), c.expected.right - c.expected.left);
+    EXPECT_EQ(host_.View().Bitmap().Height(), c.expected.bottom - c.expected.top);
+  }
 }
 
 TEST_F(CapNewSel, TheRegionIsThePicturePixelsUnderTheMouseAtEveryZoom) {
