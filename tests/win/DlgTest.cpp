@@ -624,29 +624,6 @@ TEST(MessageDialog, PanelsTakeTheirTintFromTheThemeColour) {
   ThemeColor = saved;
 }
 
-namespace {
-void SaveShot(HWND hwnd, const std::wstring& file) {
-  const RECT r = RectOf(hwnd);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  img::Image shot(w, h);
-  HDC screen = ::GetDC(nullptr);
-  HDC mem = ::CreateCompatibleDC(screen);
-  HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = ::SelectObject(mem, bmp);
-  ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  ::SelectObject(mem, old);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  ::GetDIBits(mem, bmp, 0, static_cast<UINT>(h), shot.Bits(), &bi, DIB_RGB_COLORS);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
-  ::ReleaseDC(nullptr, screen);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) shot.Row(y)[4 * x + 3] = 255;
-  const img::Bytes png = img::WriteImageData(shot, img::FileParams(), img::ftPNG);
-  test::WriteBytes(file, std::string(png.begin(), png.end()));
-}
-}  // namespace
 
 // Not a check: leaves a picture of each kind for a person to look at. Run
 // with --gtest_also_run_disabled_tests and VEXA_SHOTS=<folder>.
@@ -658,7 +635,7 @@ TEST(MessageDialog, DISABLED_Screenshots) {
   std::wstring name;
   Driver drive([&](TFrm_Dlg& d) {
     WaitPumping(300);
-    SaveShot(d.Hwnd(), dir + L"\\dlg_" + name + L".png");
+    test::SaveScreenShot(d.Hwnd(), dir + L"\\dlg_" + name + L".png");
     Key(d, VK_ESCAPE);
   });
   name = L"yesno";
@@ -690,7 +667,7 @@ TEST(MessageDialog, DISABLED_Screenshots) {
     if (o.kind == dkProgress) {
       d.Show();
       WaitPumping(300);
-      SaveShot(d.Hwnd(), dir + L"\\dlg_" + name + L".png");
+      test::SaveScreenShot(d.Hwnd(), dir + L"\\dlg_" + name + L".png");
       d.Hide();
       continue;
     }
@@ -698,6 +675,6 @@ TEST(MessageDialog, DISABLED_Screenshots) {
     ShowModal(d);
   }
   ShowWaitMessage(owner, L"Changement de langue en cours...");
-  SaveShot(ActiveDlg->Hwnd(), dir + L"\\dlg_wait.png");
+  test::SaveScreenShot(ActiveDlg->Hwnd(), dir + L"\\dlg_wait.png");
   CloseWaitMessage(owner, 0);
 }

@@ -704,29 +704,6 @@ TEST(ToolsImgViews, PointOnImageAndZoomFilterChoice) {
   EXPECT_EQ(v.Filter(), ZoomFilter::Nearest);
 }
 
-// A PNG of what the screen shows of a window.
-void SaveShot(HWND hwnd, const std::wstring& file) {
-  RECT r;
-  ::GetWindowRect(hwnd, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  img::Image shot(w, h);
-  HDC screen = ::GetDC(nullptr);
-  HDC mem = ::CreateCompatibleDC(screen);
-  HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = ::SelectObject(mem, bmp);
-  ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  ::SelectObject(mem, old);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  ::GetDIBits(mem, bmp, 0, static_cast<UINT>(h), shot.Bits(), &bi, DIB_RGB_COLORS);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
-  ::ReleaseDC(nullptr, screen);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) shot.Row(y)[4 * x + 3] = 255;
-  const img::Bytes png = img::WriteImageData(shot, img::FileParams(), img::ftPNG);
-  test::WriteBytes(file, std::string(png.begin(), png.end()));
-}
 
 // Not a check: leaves screenshots of a 4K picture at several zooms for a
 // person to look at. Run with --gtest_also_run_disabled_tests and
@@ -760,7 +737,7 @@ TEST(ImageView, DISABLED_Screenshots) {
                     v.PictureToView(100, 100).y - v.PictureRect().top - 20);
     test::WaitUntil([] { return false; }, 400);
     ::RedrawWindow(v.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
-    SaveShot(v.Hwnd(), std::wstring(folder) + L"\\view_" + s.name + L".png");
+    test::SaveScreenShot(v.Hwnd(), std::wstring(folder) + L"\\view_" + s.name + L".png");
   }
 }
 
@@ -793,7 +770,7 @@ TEST(ImageViewTools, DISABLED_ToolScreenshots) {
   auto shot = [&](const wchar_t* name) {
     test::WaitUntil([] { return false; }, 350);
     ::RedrawWindow(v.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    SaveShot(v.Hwnd(), std::wstring(folder) + L"\\tool_" + name + L".png");
+    test::SaveScreenShot(v.Hwnd(), std::wstring(folder) + L"\\tool_" + name + L".png");
   };
   v.Interaction = MouseInteraction::SelectRect;
   m.Drag({{400, 300}, {1500, 900}});
@@ -960,5 +937,5 @@ TEST(ToolsImgViews, DISABLED_StripScreenshot) {
   ShowSelectedThumbnail(f.strip());
   LoadImageToView(f.view(), files[2], true);
   test::WaitUntil([] { return false; }, 500);
-  SaveShot(f.Hwnd(), std::wstring(folder) + L"\\strip_view.png");
+  test::SaveScreenShot(f.Hwnd(), std::wstring(folder) + L"\\strip_view.png");
 }

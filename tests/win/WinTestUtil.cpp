@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "imaging/ImageFiles.h"
+
 namespace vexa::test {
 
 ScratchFolder::ScratchFolder(const std::wstring& hint) {
@@ -108,6 +110,29 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     if (static_cast<int>(::GetTickCount() - start) >= timeoutMs) return false;
     ::Sleep(20);
   }
+}
+
+void SaveScreenShot(HWND hwnd, const std::wstring& file) {
+  RECT r;
+  ::GetWindowRect(hwnd, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  img::Image shot(w, h);
+  HDC screen = ::GetDC(nullptr);
+  HDC mem = ::CreateCompatibleDC(screen);
+  HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = ::SelectObject(mem, bmp);
+  ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  ::SelectObject(mem, old);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  ::GetDIBits(mem, bmp, 0, static_cast<UINT>(h), shot.Bits(), &bi, DIB_RGB_COLORS);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+  ::ReleaseDC(nullptr, screen);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) shot.Row(y)[4 * x + 3] = 255;
+  const img::Bytes png = img::WriteImageData(shot, img::FileParams(), img::ftPNG);
+  WriteBytes(file, std::string(png.begin(), png.end()));
 }
 
 }  // namespace vexa::test

@@ -34,6 +34,9 @@ std::wstring TrashFilesFolder();
 // True when a file named `name` sits in the trash.
 bool InTrash(const std::wstring& name);
 
+// Writes a PNG of what the screen shows of a window (for a person to look at).
+void SaveScreenShot(HWND hwnd, const std::wstring& file);
+
 // Polls `done` every 20 ms, processing messages, until it holds or time runs out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
