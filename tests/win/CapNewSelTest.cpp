@@ -228,13 +228,7 @@ TEST_F(CapNewSel, ObjectModePicksTheControlOrWindowUnderTheMouse) {
       EXPECT_FALSE(s[L"Pan_Sel"].Visible());
       Key(s, VK_RETURN);  // does nothing in object mode
       EXPECT_EQ(s.ModalResultValue(), win::mrNone);
-      ::SetCursorPos(c.at.x, c.at.y);
-      ASSERT_TRUE(test::WaitUntil(
-          [&] {
-            POINT p;
-            return ::GetCursorPos(&p) && p.x == c.at.x && p.y == c.at.y;
-          },
-          2000));
+      ASSERT_TRUE(test::MoveCursorTo(c.at));
       ::SendMessageW(s.Img_S().Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     });
     ASSERT_TRUE(ok);

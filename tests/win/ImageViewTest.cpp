@@ -207,16 +207,15 @@ TEST(ImageView, ScrollsByItselfNearAnEdgeThePictureGoesBeyond) {
   SetPicture(v, Numbered(3000, 2000));
   v.SetZoom(100);
   v.SetViewOrigin(0, 0);
-  POINT p{v.PictureRect().left + 1, 100};
-  p.x = 395 * f.Dpi() / 96;  // within the right margin
+  const POINT p{395 * f.Dpi() / 96, 100};  // within the right margin
   POINT screen = p;
   ::ClientToScreen(v.Hwnd(), &screen);
-  ::SetCursorPos(screen.x, screen.y);
+  ASSERT_TRUE(test::MoveCursorTo(screen));
   ::SendMessageW(v.Hwnd(), WM_MOUSEMOVE, 0, Pt(p.x, p.y));
   EXPECT_TRUE(test::WaitUntil([&] { return v.ViewOrigin().x >= 30; }, 2000));
   EXPECT_EQ(v.ViewOrigin().y, 0);
   // Away from the edges it stops.
-  ::SetCursorPos(screen.x - 150, screen.y);
+  ASSERT_TRUE(test::MoveCursorTo({screen.x - 150, screen.y}));
   test::WaitUntil([] { return false; }, 100);
   const int stopped = v.ViewOrigin().x;
   test::WaitUntil([] { return false; }, 150);

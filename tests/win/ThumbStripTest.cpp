@@ -369,32 +369,30 @@ TEST(ThumbStrip, ScrollingShowsAThumbnailWhole) {
   EXPECT_EQ(s.MaxScrollPos(), 0);
 }
 
+// The real pointer at a client point of `hwnd`.
+bool MoveCursorTo(HWND hwnd, POINT client) {
+  ::ClientToScreen(hwnd, &client);
+  return test::MoveCursorTo(client);
+}
+
 TEST(ThumbStrip, TheMouseNearAnEdgeScrollsByItself) {
   Captures c;
   StripWindow w(190, 400);
   ASSERT_EQ(w.strip.Fill(c.files), 6);
   ThumbStrip& s = w.strip;
-  POINT at{60, 400 - 4};  // within 10 pixels of the bottom edge
-  ::ClientToScreen(s.Hwnd(), &at);
-  ::SetCursorPos(at.x, at.y);
-  POINT now{};
-  ::GetCursorPos(&now);
-  if (now.x != at.x || now.y != at.y) GTEST_SKIP() << "the pointer cannot be moved here";
+  if (!MoveCursorTo(s.Hwnd(), {60, 400 - 4})) GTEST_SKIP() << "the pointer cannot be moved here";
+  // Within 10 pixels of the bottom edge.
   ::SendMessageW(s.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(60, 400 - 4));
   EXPECT_TRUE(test::WaitUntil([&] { return s.ScrollPos() >= 30; }, 3000));
   EXPECT_EQ(s.ScrollPos() % 10, 0);  // steps of 10 pixels
   // In the middle it stops.
-  POINT mid{60, 200};
-  ::ClientToScreen(s.Hwnd(), &mid);
-  ::SetCursorPos(mid.x, mid.y);
+  ASSERT_TRUE(MoveCursorTo(s.Hwnd(), {60, 200}));
   test::WaitUntil([] { return false; }, 200);
   const int stopped = s.ScrollPos();
   test::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(s.ScrollPos(), stopped);
   // Near the top it goes back, down to the start and no further.
-  POINT top{60, 3};
-  ::ClientToScreen(s.Hwnd(), &top);
-  ::SetCursorPos(top.x, top.y);
+  ASSERT_TRUE(MoveCursorTo(s.Hwnd(), {60, 3}));
   ::SendMessageW(s.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(60, 3));
   EXPECT_TRUE(test::WaitUntil([&] { return s.ScrollPos() == 0; }, 5000));
 }

@@ -112,6 +112,16 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
+bool MoveCursorTo(POINT screen) {
+  ::SetCursorPos(screen.x, screen.y);
+  return WaitUntil(
+      [&] {
+        POINT now{};
+        return ::GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+      },
+      2000);
+}
+
 void SaveScreenShot(HWND hwnd, const std::wstring& file) {
   RECT r;
   ::GetWindowRect(hwnd, &r);

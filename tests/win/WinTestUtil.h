@@ -34,6 +34,10 @@ std::wstring TrashFilesFolder();
 // True when a file named `name` sits in the trash.
 bool InTrash(const std::wstring& name);
 
+// Moves the real pointer to a screen point and waits until the system
+// reports it there (Wine takes a moment); false when it cannot be moved.
+bool MoveCursorTo(POINT screen);
+
 // Writes a PNG of what the screen shows of a window (for a person to look at).
 void SaveScreenShot(HWND hwnd, const std::wstring& file);
 
