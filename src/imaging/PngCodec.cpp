@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "core/Parallel.h"
+#include "imaging/PngIo.h"
 #include "imaging/Quantize.h"
 
 namespace vexa::img {
@@ -16,38 +17,6 @@ namespace vexa::img {
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-// libpng reports through longjmp; the message is kept here and thrown as an
-// ImageError once control is back in C++ frames.
-struct PngContext {
-  std::jmp_buf jump;
-  char message[200] = "damaged PNG file";
-  ByteView input;
-  std::size_t readPos = 0;
-  Bytes* output = nullptr;
-};
-
-void OnError(png_structp png, png_const_charp msg) {
-  auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
-  std::snprintf(ctx->message, sizeof ctx->message, "PNG: %s", msg ? msg : "error");
-  std::longjmp(ctx->jump, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-void ReadBytes(png_structp png, png_bytep out, png_size_t n) {
-  auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
-  if (n > ctx->input.size() - ctx->readPos) png_error(png, "truncated file");
-  std::memcpy(out, ctx->input.data() + ctx->readPos, n);
-  ctx->readPos += n;
-}
-
-void WriteBytes(png_structp png, png_bytep data, png_size_t n) {
-  auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
-  ctx->output->insert(ctx->output->end(), data, data + n);
-}
-
-void Flush(png_structp) {}
 
 // Header fields straight from IHDR, which must be the first chunk.
 FileParams ParseHeader(ByteView data) {
@@ -80,10 +49,10 @@ FileParams ReadPngParams(ByteView data) { return ParseHeader(data); }
 
 namespace {
 // Only plain values here: libpng may jump back out of any call.
-bool ReadPhase(PngContext& ctx, png_structp png, png_infop info, png_bytep* rows, const FileParams& header,
+bool ReadPhase(PngIo& ctx, png_structp png, png_infop info, png_bytep* rows, const FileParams& header,
                std::size_t stride) {
   if (setjmp(ctx.jump)) return false;
-  png_set_read_fn(png, &ctx, ReadBytes);
+  png_set_read_fn(png, &ctx, PngReadBytes);
   png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
   // Text and colour-profile chunks are never used; skipping them unread also
   // keeps their decompression, a source of past libpng faults, out of reach.
@@ -117,9 +86,9 @@ Image ReadPng(ByteView data, FileParams* params) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(header.Height));
   for (int y = 0; y < header.Height; ++y) rows[static_cast<std::size_t>(y)] = image.Row(y);
 
-  PngContext ctx;
+  PngIo ctx;
   ctx.input = data;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngOnError, PngOnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   const bool ok = png && info && ReadPhase(ctx, png, info, rows.data(), header, image.Stride());
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -343,10 +312,10 @@ Bytes CompressImageData(const Prepared& p, int height) {
 }
 
 // Only plain values here: libpng may jump back out of any call.
-bool WritePhase(PngContext& ctx, png_structp png, png_infop info, const Prepared& prepared, const Bytes& imageData,
+bool WritePhase(PngIo& ctx, png_structp png, png_infop info, const Prepared& prepared, const Bytes& imageData,
                 int width, int height) {
   if (setjmp(ctx.jump)) return false;
-  png_set_write_fn(png, &ctx, WriteBytes, Flush);
+  png_set_write_fn(png, &ctx, PngWriteBytes, PngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), prepared.bitDepth,
                prepared.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (prepared.colorType == PNG_COLOR_TYPE_PALETTE) {
@@ -376,9 +345,9 @@ Bytes WritePng(const Image& image, const FileParams& params) {
   Bytes out;
   out.reserve(imageData.size() + 1024);
 
-  PngContext ctx;
+  PngIo ctx;
   ctx.output = &out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngOnError, PngOnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   const bool ok = png && info && WritePhase(ctx, png, info, prepared, imageData, image.Width(), image.Height());
   png_destroy_write_struct(&png, info ? &info : nullptr);

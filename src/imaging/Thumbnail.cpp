@@ -11,6 +11,7 @@
 
 #include "imaging/ImageFiles.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/PngIo.h"
 #include "imaging/PngCodec.h"
 
 namespace vexa::img {
@@ -208,35 +209,13 @@ void CheckSize(int w, int h) {
     throw ImageError("thumbnail: size " + std::to_string(w) + " x " + std::to_string(h) + " not allowed");
 }
 
-// PNG rows straight into the reducer. libpng reports through longjmp; these
-// phases hold only plain values so that nothing is skipped on the way out.
-struct PngRows {
-  std::jmp_buf jump;
-  char message[200] = "PNG: damaged file";
-  ByteView input;
-  std::size_t readPos = 0;
-};
-
-void OnPngError(png_structp png, png_const_charp msg) {
-  auto* ctx = static_cast<PngRows*>(png_get_error_ptr(png));
-  std::snprintf(ctx->message, sizeof ctx->message, "PNG: %s", msg ? msg : "error");
-  std::longjmp(ctx->jump, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void OnPngRead(png_structp png, png_bytep out, png_size_t n) {
-  auto* ctx = static_cast<PngRows*>(png_get_io_ptr(png));
-  if (n > ctx->input.size() - ctx->readPos) png_error(png, "truncated file");
-  std::memcpy(out, ctx->input.data() + ctx->readPos, n);
-  ctx->readPos += n;
-}
-
+// PNG rows straight into the reducer. These phases hold only plain values,
+// since libpng may jump back out of any call.
 // Header and transforms to 8-bit BGRA; false after an error.
-bool PngHeaderPhase(PngRows& ctx, png_structp png, png_infop info, int& width, int& height, bool& interlaced,
+bool PngHeaderPhase(PngIo& ctx, png_structp png, png_infop info, int& width, int& height, bool& interlaced,
                     RowLayout& layout) {
   if (setjmp(ctx.jump)) return false;
-  png_set_read_fn(png, &ctx, OnPngRead);
+  png_set_read_fn(png, &ctx, PngReadBytes);
   png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
   static const png_byte unused[] = "iCCP\0iTXt\0tEXt\0zTXt\0";
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, 4);
@@ -269,7 +248,7 @@ bool PngHeaderPhase(PngRows& ctx, png_structp png, png_infop info, int& width, i
 }
 
 template <RowLayout L>
-bool PngRowsPhase(PngRows& ctx, png_structp png, png_infop info, AreaReducer& reducer, int width, int height,
+bool PngRowsPhase(PngIo& ctx, png_structp png, png_infop info, AreaReducer& reducer, int width, int height,
                   std::uint8_t* row) {
   if (setjmp(ctx.jump)) return false;
   if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * kPixelBytes<L>)
@@ -298,10 +277,10 @@ Image PngThumbnail(ByteView data, int maxWidth, int maxHeight) {
   int w = 0, h = 0;
   FitThumbnailSize(header.Width, header.Height, maxWidth, maxHeight, w, h);
   if (w == header.Width && h == header.Height) return Image();
-  PngRows ctx;
+  PngIo ctx;
   ctx.input = data;
   PngReadStruct s;
-  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnPngError, OnPngWarning);
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngOnError, PngOnWarning);
   if (s.png) s.info = png_create_info_struct(s.png);
   if (!s.png || !s.info) throw ImageError("PNG: out of memory");
   int width = 0, height = 0;
