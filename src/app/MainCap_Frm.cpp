@@ -77,10 +77,17 @@ constexpr std::size_t kHistoryShown = 10;
 const win::ControlDesign kDesign[] = {
     {Kind::PageControl, L"Pgc_1", nullptr, 0, 0, 683, 491, L"", L"", akAll, win::kfTabsBottom},
     {Kind::TabSheet, L"Tab_Cap", L"Pgc_1", 0, 0, 675, 455, L" Captures "},
+    {Kind::CommandBar, L"Bar_Cap", L"Tab_Cap", 0, 1, 150, 24},
+    {Kind::Label, L"Lab_NomImg", L"Tab_Cap", 155, 5, 515, 16, L"", L"", akLeft | akTop | akRight,
+     win::kfRightAlign},
     {Kind::ThumbStrip, L"Tmb_I", L"Tab_Cap", 0, 26, 186, 403, L"", L"", akLeft | akTop | akBottom},
     {Kind::ImageView, L"Img_I", L"Tab_Cap", 188, 26, 487, 403, L"",
      L"Zoom actif sur la molette de la souris. Recadrage possible en s\u00E9lectionnant une zone de l'image", akAll},
-    {Kind::Label, L"Lab_NomImg", L"Tab_Cap", 200, 5, 470, 16, L"", L"", akTop | akRight, win::kfRightAlign},
+    // The bottom strip: crop and undo, shown while they apply, and the size.
+    {Kind::Button, L"Nbt_C", L"Tab_Cap", 2, 431, 80, 22, L"Recadrer",
+     L"Recadrer l'image selon la s\u00E9lection en cours ( F3 )", akLeft | akBottom, win::kfHidden | win::kfNoTab},
+    {Kind::Button, L"Nbt_U", L"Tab_Cap", 86, 431, 80, 22, L"D\u00E9faire",
+     L"Defaire le dernier recadrage effectu\u00E9 ( CTRL + U )", akLeft | akBottom, win::kfHidden | win::kfNoTab},
     {Kind::Label, L"Lab_size", L"Tab_Cap", 300, 434, 370, 16, L"", L"", akBottom | akRight, win::kfRightAlign},
     {Kind::TabSheet, L"Tab_Conf", L"Pgc_1", 0, 0, 675, 455, L" Configuration "},
     // Left column: the capture hotkeys.
@@ -181,6 +188,8 @@ bool TFrm_MainCap::Create() {
   (*this)[L"Nbt_Mini"].OnClick = [this] { Nbt_MiniClick(); };
   (*this)[L"Nbt_Kit"].OnClick = [this] { Nbt_KitClick(); };
   Tmb_I().OnImageSelect = [this](int index) { Tmb_IImageSelect(index); };
+  BuildCommandBar();
+  PrepareBrowserEvents();
   PrepareConfigPage();
   KeyPreview = true;
   FormCreate();
@@ -220,6 +229,9 @@ void TFrm_MainCap::FormCreate() {
     ShowSelectedThumbnail(Tmb_I());
     ShowCapture(Tmb_I().PathOf(0));
   }
+  // The companion editors are looked for once a run.
+  Command(L"Nbt_Vexa").Visible = FileExists(AppFolder + L"Vexa.exe");
+  Command(L"Nbt_Paint").Visible = FileExists(AppFolder + L"VexaPaint.exe");
   (*this)[L"Chp_Mini"].SetChecked(ReadSettingBool(L"CAPTURE", L"MINIMIZE", false));
   if ((*this)[L"Chp_Mini"].Checked()) InTray = true;
   Tmr_Init.SetEnabled(true);
@@ -312,6 +324,7 @@ void TFrm_MainCap::Tmb_IImageSelect(int index) {
   win::ThumbStrip& strip = Tmb_I();
   if (index >= 0 && index < strip.Count() && !SameTextI(strip.PathOf(index), (*this)[L"Lab_NomImg"].Text()))
     ShowCapture(strip.PathOf(index));
+  UpdateCommandStates();
 }
 
 bool TFrm_MainCap::SaveCapture(bool keepFormat) {
@@ -375,18 +388,7 @@ void TFrm_MainCap::Nbt_DirClick() {
 }
 
 bool TFrm_MainCap::PreviewKey(const MSG& msg) {
-  if (msg.message == WM_KEYDOWN && msg.wParam == 'F' && CtrlKeyDown() && CommandGuard()) {
-    Nbt_DirClick();
-    return true;
-  }
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && CommandGuard()) {
-    const bool capturesShown = (*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Cap"] && Tmb_I().Selected() >= 0;
-    if (capturesShown && Img_I().HasSelection())
-      Img_I().Deselect();
-    else
-      Nbt_MiniClick();
-    return true;
-  }
+  if (msg.message == WM_KEYDOWN && FormKeyDown(msg.wParam)) return true;
   // Enter moves on to the next field, as Tab does; buttons keep it.
   if ((msg.message == WM_KEYDOWN || msg.message == WM_CHAR) && msg.wParam == VK_RETURN) {
     win::Control* c = ControlOf(msg.hwnd);
@@ -593,11 +595,6 @@ void TFrm_MainCap::FormClose() {
   Tray_Main.Hide();
 }
 
-void TFrm_MainCap::UpdateCommandStates() {
-  // The captures page's commands come with its command bar; nothing else
-  // depends on the state of the captures yet.
-}
-
 LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == ActivateInstanceMessage()) {
     BringForward();
@@ -607,9 +604,17 @@ LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATEAPP:
       if (wp) CloseCornerHit = false;
       break;
-    case WM_CONTEXTMENU:
-      // Free areas of the window have an empty menu.
+    case WM_CONTEXTMENU: {
+      // The captures page shares the tray menu; elsewhere the menu is empty.
+      const HWND page = (*this)[L"Tab_Cap"].Hwnd(), from = reinterpret_cast<HWND>(wp);
+      if (from == page || ::IsChild(page, from)) ShowPageMenu(lp);
       return 0;
+    }
+    case WM_SIZE: {
+      const LRESULT r = Form::HandleMessage(msg, wp, lp);
+      if (wp != SIZE_MINIMIZED) FormResize();
+      return r;
+    }
     case WM_DESTROY:
       FormClose();
       SetAppMainWindow(nullptr);

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/HotkeyCodes.h"
+#include "win/CommandBar.h"
 #include "win/Form.h"
 #include "win/GlobalHotKey.h"
 #include "win/ImageView.h"
@@ -74,6 +75,9 @@ class TFrm_MainCap : public win::Form {
   // The captures viewer and thumbnail strip of the captures page.
   win::ImageView& Img_I() const;
   win::ThumbStrip& Tmb_I() const;
+  // The captures page's command bar and the commands of its menus.
+  win::CommandBar& Bar_Cap() const;
+  win::MenuItem& Command(const std::wstring& name) const;
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -88,6 +92,27 @@ class TFrm_MainCap : public win::Form {
   std::wstring HistoryFile() const;
   void ShowImageSize();
   void Tmb_IImageSelect(int index);
+
+  // The captures page (MainCap_Browser.cpp).
+  void BuildCommandBar();
+  void PrepareBrowserEvents();
+  bool CapturesShown() const;
+  bool HasSelectedCapture() const;
+  void ClearFocus();
+  bool WriteBackCurrent();
+  bool FormKeyDown(WPARAM key);
+  void FormResize();
+  void FocusUnderMouse(const wchar_t* control);
+  void ShowPageMenu(LPARAM screenPoint);
+  static std::wstring DesktopShortcutFile();
+  void dxBarSubItem1Popup();
+  void Dxb_RakClick();
+  void Nbt_ToClipClick();
+  void Nbt_BestClick(bool fromMenu);
+  void Nbt_DeleteClick();
+  void Nbt_CropClick();
+  void Nbt_UndoClick();
+  void OpenInEditor(const std::wstring& program);
 
   // A capture hotkey with its editor, settings key and default.
   struct HotkeySlot {

@@ -46,6 +46,7 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_QUIT, L"Quitter"},
     {IDS_REDUCE, L"R\u00E9duire"},
     {IDS_HOMOTHETIE, L"homothetie"},
+    {IDS_APP_DESCRIPTION, L"Vexa Capture : outil de capture d'\u00E9crans"},
     {IDS_CAPTURE_NOT_SAVED, L"La capture n'a pas pu \u00EAtre enregistr\u00E9e dans le dossier :\n\u00A70"},
 };
 

@@ -29,6 +29,7 @@ enum ResStringId : int {
   IDS_QUIT = 13,               // "Quitter"
   IDS_REDUCE = 14,             // "Réduire"
   IDS_HOMOTHETIE = 15,         // "homothetie"
+  IDS_APP_DESCRIPTION = 16,    // "Vexa Capture : outil de capture d'écrans"
   // Folder dialogs
   IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."
   IDS_FOLDER_NAME_INVALID = 21,     // "Nom de fichier ou de dossier non valide..."

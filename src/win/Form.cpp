@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/TextTools.h"
+#include "win/CommandBar.h"
 #include "win/ImageView.h"
 #include "win/ThumbStrip.h"
 
@@ -606,6 +607,7 @@ Control* Form::CreateControl(const ControlDesign& d) {
       break;
     case Kind::ImageView:
     case Kind::ThumbStrip:
+    case Kind::CommandBar:
       break;
   }
   const int x = Scale(d.left), y = Scale(d.top), w = Scale(d.width), h = Scale(d.height);
@@ -618,6 +620,10 @@ Control* Form::CreateControl(const ControlDesign& d) {
     auto strip = std::make_unique<ThumbStrip>();
     if (strip->Create(parent, x, y, w, h, static_cast<int>(id))) c.hwnd_ = strip->Hwnd();
     c.custom_ = std::move(strip);
+  } else if (d.kind == Kind::CommandBar) {
+    auto bar = std::make_unique<CommandBar>();
+    if (bar->Create(parent, x, y, w, h, static_cast<int>(id))) c.hwnd_ = bar->Hwnd();
+    c.custom_ = std::move(bar);
   } else {
     c.hwnd_ = ::CreateWindowExW(ex, cls, d.caption ? d.caption : L"", style, x, y, w, h, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance(), nullptr);

@@ -45,6 +45,7 @@ enum class Kind {
   GroupBox,
   ImageView,   // win::ImageView; reach it with As<ImageView>()
   ThumbStrip,  // win::ThumbStrip
+  CommandBar,  // win::CommandBar
 };
 
 enum Anchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };

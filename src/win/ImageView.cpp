@@ -1161,6 +1161,8 @@ LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
       if (msg == WM_LBUTTONUP) EndGesture(x, y, false);
       if (OnMouseUp) OnMouseUp(msg == WM_LBUTTONUP ? 0 : 1, x, y, wp);
+      // The right button goes on to the system, which asks for the context menu.
+      if (msg == WM_RBUTTONUP && Hwnd()) break;
       return 0;
     }
     case WM_LBUTTONDBLCLK: {

@@ -137,35 +137,54 @@ UniqueMenu PopupMenu::BuildMenu(bool drawn) const {
   return menu;
 }
 
+namespace {
+// The menu being tracked on this thread, for the message filter.
+PopupMenu* g_tracking = nullptr;
+}  // namespace
+
 MenuItem* PopupMenu::Popup(HWND owner, POINT screen) {
   if (open_ || !owner) return nullptr;
-  // The drawn look needs the owner's measure and draw messages; without
-  // them the system draws the menu.
-  const bool hooked = look_ && ::SetWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId,
-                                                   reinterpret_cast<DWORD_PTR>(this));
-  UniqueMenu menu = BuildMenu(hooked);
-  if (!menu) {
-    if (hooked) ::RemoveWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId);
-    return nullptr;
-  }
+  // The owner's messages carry the drawn look and the highlight; without
+  // the subclass the system draws the menu.
+  const bool subclassed =
+      ::SetWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  const bool drawn = subclassed && look_;
   open_ = true;
-  shown_ = menu.get();
-  if (hooked) PrepareLook();
-  // A menu opened for a window that is not in the foreground would stay
-  // open when the user clicks elsewhere.
-  ::SetForegroundWindow(::GetAncestor(owner, GA_ROOT));
-  const UINT chosen = static_cast<UINT>(::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                                                           screen.x, screen.y, owner, nullptr));
-  // Lets the owner's thread see a message of its own, which the system needs
-  // to close the menu properly the next time.
-  ::PostMessageW(owner, WM_NULL, 0, 0);
-  if (hooked) ::RemoveWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId);
-  shown_ = nullptr;
-  menu.reset();
-  background_.reset();
-  font_.reset();
-  boldFont_.reset();
+  UINT chosen = 0;
+  for (;;) {
+    UniqueMenu menu = BuildMenu(drawn);
+    if (!menu) break;
+    shown_ = menu.get();
+    if (drawn) PrepareLook();
+    // A menu opened for a window that is not in the foreground would stay
+    // open when the user clicks elsewhere.
+    ::SetForegroundWindow(::GetAncestor(owner, GA_ROOT));
+    // Two-state items are flipped by the filter without closing the menu.
+    PopupMenu* const outer = g_tracking;
+    g_tracking = this;
+    HHOOK filter = ::SetWindowsHookExW(WH_MSGFILTER, &PopupMenu::MenuFilter, nullptr, ::GetCurrentThreadId());
+    chosen = static_cast<UINT>(
+        ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, owner, nullptr));
+    if (filter) ::UnhookWindowsHookEx(filter);
+    g_tracking = outer;
+    // Lets the owner's thread see a message of its own, which the system needs
+    // to close the menu properly the next time.
+    ::PostMessageW(owner, WM_NULL, 0, 0);
+    shown_ = nullptr;
+    menu.reset();
+    background_.reset();
+    font_.reset();
+    boldFont_.reset();
+    // Where the filter saw nothing of the click, the menu closed on a
+    // two-state item: flip it and open the menu again, as if it had stayed.
+    if (chosen == 0 || chosen > items_.size()) break;
+    MenuItem& item = *items_[chosen - 1];
+    if (!item.KeepOpen || !item.Enabled) break;
+    ToggleItem(item, 0);
+  }
+  if (subclassed) ::RemoveWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId);
   open_ = false;
+  if (OnHighlight) OnHighlight(nullptr);
 
   if (chosen == 0 || chosen > items_.size()) return nullptr;
   MenuItem* item = items_[chosen - 1].get();
@@ -174,6 +193,57 @@ MenuItem* PopupMenu::Popup(HWND owner, POINT screen) {
   const std::function<void()> onClick = item->OnClick;
   if (onClick) onClick();
   return item;
+}
+
+void PopupMenu::ToggleItem(MenuItem& item, UINT pos) {
+  item.Checked = !item.Checked;
+  // The handler may set the state it finds true, so the menu shows it afterwards.
+  const std::function<void()> onClick = item.OnClick;
+  if (onClick) onClick();
+  if (!shown_) return;
+  MENUITEMINFOW mii{};
+  mii.cbSize = sizeof mii;
+  mii.fMask = MIIM_STATE;
+  if (::GetMenuItemInfoW(shown_, pos, TRUE, &mii)) {
+    mii.fState = item.Checked ? (mii.fState | MFS_CHECKED) : (mii.fState & ~MFS_CHECKED);
+    ::SetMenuItemInfoW(shown_, pos, TRUE, &mii);
+  }
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+       w = ::FindWindowExW(nullptr, w, L"#32768", nullptr))
+    if (reinterpret_cast<HMENU>(::SendMessageW(w, MN_GETHMENU, 0, 0)) == shown_) ::InvalidateRect(w, nullptr, TRUE);
+}
+
+bool PopupMenu::ToggleKeptOpen(const MSG& msg) {
+  if (!shown_) return false;
+  int pos = -1;
+  if (msg.message == WM_LBUTTONUP) {
+    pos = ::MenuItemFromPoint(nullptr, shown_, msg.pt);
+  } else if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE)) {
+    const int count = ::GetMenuItemCount(shown_);
+    for (int i = 0; i < count && pos < 0; ++i)
+      if (::GetMenuState(shown_, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE) pos = i;
+  } else {
+    return false;
+  }
+  if (pos < 0) return false;
+  MENUITEMINFOW mii{};
+  mii.cbSize = sizeof mii;
+  mii.fMask = MIIM_DATA | MIIM_STATE;
+  if (!::GetMenuItemInfoW(shown_, static_cast<UINT>(pos), TRUE, &mii) || !Ours(mii.dwItemData)) return false;
+  auto& item = *reinterpret_cast<MenuItem*>(mii.dwItemData);
+  if (!item.KeepOpen || !item.Enabled || (mii.fState & MFS_DISABLED)) return false;
+  ToggleItem(item, static_cast<UINT>(pos));
+  return true;
+}
+
+LRESULT CALLBACK PopupMenu::MenuFilter(int code, WPARAM wp, LPARAM lp) noexcept {
+  if (code == MSGF_MENU && g_tracking && lp) {
+    const MSG& msg = *reinterpret_cast<const MSG*>(lp);
+    PopupMenu& menu = *g_tracking;
+    if (Firewall(false, [&] { return menu.ToggleKeptOpen(msg) || (menu.OnMenuMessage && menu.OnMenuMessage(msg)); }))
+      return TRUE;
+  }
+  return ::CallNextHookEx(nullptr, code, wp, lp);
 }
 
 void PopupMenu::PrepareLook() {
@@ -301,8 +371,18 @@ bool PopupMenu::HandleOwnerDraw(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
 
 LRESULT CALLBACK PopupMenu::OwnerSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                           DWORD_PTR ref) noexcept {
-  if (msg == WM_MEASUREITEM || msg == WM_DRAWITEM || msg == WM_MENUCHAR) {
-    auto* self = reinterpret_cast<PopupMenu*>(ref);
+  auto* self = reinterpret_cast<PopupMenu*>(ref);
+  if (msg == WM_MENUSELECT) {
+    if (self->OnHighlight && reinterpret_cast<HMENU>(lp) == self->shown_) {
+      const UINT id = LOWORD(wp);
+      const bool none = HIWORD(wp) == 0xFFFF || (HIWORD(wp) & MF_SEPARATOR) || id == 0 || id > self->items_.size();
+      const MenuItem* item = none ? nullptr : self->items_[id - 1].get();
+      Firewall(0, [&] {
+        self->OnHighlight(item);
+        return 0;
+      });
+    }
+  } else if (self->look_ && (msg == WM_MEASUREITEM || msg == WM_DRAWITEM || msg == WM_MENUCHAR)) {
     LRESULT result = 0;
     const bool handled =
         Firewall(false, [&] { return self->HandleOwnerDraw(msg, wp, lp, result); });

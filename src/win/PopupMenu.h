@@ -27,6 +27,10 @@ struct MenuItem {
   bool Checked = false;
   bool Default = false;  // drawn in bold
   bool Separator = false;
+  // A two-state item: a click flips Checked and runs OnClick while the menu
+  // stays open.
+  bool KeepOpen = false;
+  std::wstring Hint;  // shown while the item is highlighted
   int Tag = 0;
   std::function<void()> OnClick;
 };
@@ -66,6 +70,13 @@ class PopupMenu {
   MenuItem* Popup(HWND owner, POINT screen);
   bool IsOpen() const { return open_; }
 
+  // The item under the mouse or keyboard while the menu is open, nullptr
+  // when it leaves the items; the hint bar follows it.
+  std::function<void(const MenuItem*)> OnHighlight;
+  // Sees the messages of the menu's loop while it is open; true eats one.
+  // A menu bar uses it to move to its next menu.
+  std::function<bool(const MSG&)> OnMenuMessage;
+
  private:
   UniqueMenu BuildMenu(bool drawn) const;
   void PrepareLook();
@@ -73,6 +84,9 @@ class PopupMenu {
                                         DWORD_PTR ref) noexcept;
   bool HandleOwnerDraw(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   bool Ours(ULONG_PTR itemData) const;
+  static LRESULT CALLBACK MenuFilter(int code, WPARAM wp, LPARAM lp) noexcept;
+  bool ToggleKeptOpen(const MSG& msg);
+  void ToggleItem(MenuItem& item, UINT pos);
   SIZE MeasureItem(const MenuItem& item) const;
   void DrawItem(const DRAWITEMSTRUCT& dis) const;
 

@@ -1,0 +1,327 @@
+// The captures page: command bar, strip and viewer events, and the commands
+// that work on the capture shown (crop, undo, delete, copy, fit, editors,
+// desktop shortcut) with their keys.
+#include <algorithm>
+
+#include "app/MainCap_Frm.h"
+#include "core/PathLogic.h"
+#include "core/TextTools.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/Dlg_Frm.h"
+#include "toolkit/FileOps.h"
+#include "toolkit/ResStrings.h"
+#include "toolkit/ShellLinks.h"
+#include "toolkit/TextFiles.h"
+#include "toolkit/ToolsImg.h"
+#include "toolkit/WinTools.h"
+#include "win/Clipboard.h"
+#include "win/Sounds.h"
+
+namespace vexa {
+
+namespace {
+
+constexpr wchar_t kShortcutName[] = L"Vexa Capture";
+constexpr int kMaxFitZoom = 1200;
+
+// Caption and hint of a command are the same text.
+win::MenuItem& AddCommand(win::PopupMenu& menu, const wchar_t* name, const wchar_t* caption,
+                          std::function<void()> onClick) {
+  win::MenuItem& item = menu.Add(name, caption, std::move(onClick));
+  item.Hint = caption;
+  return item;
+}
+
+// Clears Busy however the command ends.
+struct BusyScope {
+  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyScope() { busy_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+  bool& busy_;
+};
+
+}  // namespace
+
+win::CommandBar& TFrm_MainCap::Bar_Cap() const { return (*this)[L"Bar_Cap"].As<win::CommandBar>(); }
+
+win::MenuItem& TFrm_MainCap::Command(const std::wstring& name) const {
+  win::CommandBar& bar = Bar_Cap();
+  for (std::size_t i = 0; i < bar.Count(); ++i)
+    if (win::MenuItem* item = bar.At(i).Menu.Find(name)) return *item;
+  throw std::out_of_range("no command of that name");
+}
+
+void TFrm_MainCap::BuildCommandBar() {
+  win::CommandBar& bar = Bar_Cap();
+  bar.OnHint = [this](const std::wstring& hint) { ShowHint(hint); };
+
+  win::CommandBar::Item& files = bar.Add(L"dxBarSubItem1", L"Fichiers");
+  files.OnPopup = [this] { dxBarSubItem1Popup(); };
+  win::PopupMenu& f = files.Menu;
+  // Saving under another name needs the save-as window, which this version lacks.
+  win::MenuItem& save = AddCommand(f, L"Nbt_Save", L"Enregistrer l'image s\u00E9lectionn\u00E9e sous ( CTRL + S )", {});
+  save.Hint = L"Enregistrer l'image s\u00E9lectionn\u00E9e sous : commande indisponible dans cette version";
+  save.Enabled = false;
+  AddCommand(f, L"Nbt_ToClip", L"Copier l'image s\u00E9lectionn\u00E9e dans le presse papier ( CTRL + C )",
+             [this] { Nbt_ToClipClick(); });
+  f.AddSeparator();
+  AddCommand(f, L"Nbt_Paint", L"Ouvrir l'image s\u00E9lectionn\u00E9e dans Vexa Paint ( F5 )",
+             [this] { OpenInEditor(AppFolder + L"VexaPaint.exe"); });
+  AddCommand(f, L"Nbt_Vexa", L"Ouvrir l'image s\u00E9lectionn\u00E9e dans Vexa ( F6 )",
+             [this] { OpenInEditor(AppFolder + L"Vexa.exe"); });
+  f.AddSeparator();
+  AddCommand(f, L"Nbt_NewDir", L"Changer le dossier de destination des images captur\u00E9es ( CTRL + F )",
+             [this] { Nbt_DirClick(); });
+  f.AddSeparator();
+  AddCommand(f, L"Dxb_Rak", L"Raccourci de Vexa Capture sur le bureau de Windows ( Ajouter / Supprimer )",
+             [this] { Dxb_RakClick(); })
+      .KeepOpen = true;
+
+  win::CommandBar::Item& tools = bar.Add(L"Dxb_Tools", L"Outils", L"Gestion de l'image en cours");
+  win::PopupMenu& t = tools.Menu;
+  AddCommand(t, L"Nbt_best", L"Zoomer l'image au mieux ( double clic sur l'image )", [this] { Nbt_BestClick(true); });
+  t.AddSeparator();
+  AddCommand(t, L"Nbt_Delete", L"Supprimer l'image s\u00E9lectionn\u00E9e ( Suppr )", [this] { Nbt_DeleteClick(); });
+  AddCommand(t, L"Nbt_Crop", L"Recadrer l'image selon la s\u00E9lection en cours ( F3 )", [this] { Nbt_CropClick(); });
+  AddCommand(t, L"Nbt_Undo", L"Defaire le dernier recadrage effectu\u00E9 ( CTRL + U )", [this] { Nbt_UndoClick(); });
+}
+
+void TFrm_MainCap::PrepareBrowserEvents() {
+  (*this)[L"Nbt_C"].OnClick = [this] { Nbt_CropClick(); };
+  (*this)[L"Nbt_U"].OnClick = [this] { Nbt_UndoClick(); };
+  win::ImageView& view = Img_I();
+  view.OnDblClick = [this] { Nbt_BestClick(false); };
+  view.OnSelectionChange = [this] { UpdateCommandStates(); };
+  view.OnPainted = [this] { UpdateCommandStates(); };
+  view.OnMouseMove = [this](int, int, WPARAM) { FocusUnderMouse(L"Img_I"); };
+  Tmb_I().OnMouseMove = [this] { FocusUnderMouse(L"Tmb_I"); };
+}
+
+// The wheel acts where the mouse is.
+void TFrm_MainCap::FocusUnderMouse(const wchar_t* control) {
+  if (::GetActiveWindow() == Hwnd()) FocusControlRetry(&(*this)[control], 10);
+  UpdateCommandStates();
+}
+
+bool TFrm_MainCap::HasSelectedCapture() const { return Tmb_I().Selected() >= 0; }
+
+bool TFrm_MainCap::CapturesShown() const {
+  return (*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Cap"] && HasSelectedCapture();
+}
+
+void TFrm_MainCap::ClearFocus() { ::SetFocus(Hwnd()); }
+
+void TFrm_MainCap::UpdateCommandStates() {
+  const bool selected = HasSelectedCapture();
+  Bar_Cap().SetEnabled(L"Dxb_Tools", selected);
+  for (const wchar_t* name : {L"Nbt_Delete", L"Nbt_ToClip", L"Nbt_Vexa", L"Nbt_best"}) Command(name).Enabled = selected;
+  Command(L"Nbt_Save").Enabled = false;
+  win::ImageView& view = Img_I();
+  const bool crop = selected && view.HasSelection();
+  Command(L"Nbt_Crop").Enabled = crop;
+  const bool undo = view.CanUndo();
+  Command(L"Nbt_Undo").Enabled = undo;
+  for (const auto& [button, on] : {std::pair{L"Nbt_C", crop}, std::pair{L"Nbt_U", undo}}) {
+    win::Control& c = (*this)[button];
+    if (c.Visible() != on) c.SetVisible(on);
+  }
+}
+
+bool TFrm_MainCap::FormKeyDown(WPARAM key) {
+  if (!CommandGuard()) return false;
+  const bool shown = CapturesShown();
+  switch (key) {
+    case VK_ESCAPE:
+      if (shown && Img_I().HasSelection())
+        Img_I().Deselect();
+      else
+        Nbt_MiniClick();
+      return true;
+    case VK_DELETE:
+      if (!shown || Tmb_I().Count() == 0 || !Command(L"Nbt_Delete").Enabled) return false;
+      Nbt_DeleteClick();
+      return true;
+    case VK_F3:
+      if (!shown || !Command(L"Nbt_Crop").Enabled || !Img_I().HasSelection()) return false;
+      Nbt_CropClick();
+      return true;
+    case VK_F5:
+    case VK_F6: {
+      win::MenuItem& editor = Command(key == VK_F5 ? L"Nbt_Paint" : L"Nbt_Vexa");
+      if (!shown || !editor.Visible) return false;
+      OpenInEditor(AppFolder + (key == VK_F5 ? L"VexaPaint.exe" : L"Vexa.exe"));
+      return true;
+    }
+    default:
+      break;
+  }
+  if (!CtrlKeyDown()) return false;
+  switch (key) {
+    case 'C':
+      if (!shown || !Command(L"Nbt_ToClip").Enabled) return false;
+      Nbt_ToClipClick();
+      return true;
+    case 'F':
+      Nbt_DirClick();
+      return true;
+    case 'U':
+      if (!shown || !Command(L"Nbt_Undo").Enabled) return false;
+      Nbt_UndoClick();
+      return true;
+    default:
+      // Ctrl+S waits for the save-as window: its command stays disabled.
+      return false;
+  }
+}
+
+void TFrm_MainCap::FormResize() {
+  if (CommandGuard() && Tmb_I().Count() > 0 && HasSelectedCapture() && !Img_I().Bitmap().Empty())
+    FitImageView(Img_I(), kMaxFitZoom);
+}
+
+void TFrm_MainCap::ShowPageMenu(LPARAM screenPoint) {
+  POINT p{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+  if (screenPoint == -1) ::GetCursorPos(&p);  // from the keyboard
+  Pop_Restore.Popup(Hwnd(), p);
+}
+
+// Writes the viewer's picture over the current file, the earlier version
+// going to the recycle bin, and remakes its thumbnail. False, with a notice,
+// when the file cannot be written.
+bool TFrm_MainCap::WriteBackCurrent() {
+  win::ThumbStrip& strip = Tmb_I();
+  const int index = strip.Selected();
+  std::wstring path = strip.PathOf(index);
+  try {
+    SaveViewToFile(Img_I(), path, false, 4, index, &strip);
+    return true;
+  } catch (const std::exception&) {
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(FolderOf(path))));
+    return false;
+  }
+}
+
+void TFrm_MainCap::Nbt_CropClick() {
+  if (!CommandGuard() || !HasSelectedCapture()) return;
+  win::ImageView& view = Img_I();
+  if (!view.HasSelection()) return;
+  ClearFocus();
+  view.SaveUndo();
+  view.CropToSelection();
+  // The file must hold what is shown: a crop that cannot be written is taken back.
+  if (!WriteBackCurrent()) view.Undo();
+  ChooseZoomFilter(view, 100, win::ZoomFilter::Lanczos3, win::ZoomFilter::Nearest);
+  ShowImageSize();
+  UpdateCommandStates();
+  win::PlayToolSound(0);
+}
+
+void TFrm_MainCap::Nbt_UndoClick() {
+  ClearFocus();
+  if (!CommandGuard() || !HasSelectedCapture() || !Img_I().CanUndo()) return;
+  {
+    BusyScope busy(Busy);
+    win::ImageView& view = Img_I();
+    view.Deselect();
+    img::Image cropped = view.Bitmap();
+    view.Undo();
+    if (!WriteBackCurrent()) {
+      // The file still holds the cropped picture: show it, and keep the step.
+      view.SaveUndo();
+      view.Bitmap() = std::move(cropped);
+      view.Update();
+    }
+    ChooseZoomFilter(view, 100, win::ZoomFilter::Lanczos3, win::ZoomFilter::Nearest);
+  }
+  ShowImageSize();
+  UpdateCommandStates();
+}
+
+void TFrm_MainCap::Nbt_DeleteClick() {
+  if (!CommandGuard() || !HasSelectedCapture()) return;
+  ClearFocus();
+  if (!AskYesNo(*this,
+                L"Confirmez la suppression de l'image\n( Les fichiers supprim\u00E9s sont mis dans la corbeille de "
+                L"Windows )"))
+    return;
+  {
+    BusyScope busy(Busy);
+    win::ThumbStrip& strip = Tmb_I();
+    const int index = strip.Selected();
+    const std::wstring path = strip.PathOf(index);
+    strip.Remove(index);
+    ::UpdateWindow(strip.Hwnd());
+    if (FileExists(path)) DeleteFileSafe(path, true, false);
+    History.clear();
+    ::DeleteFileW(HistoryFile().c_str());
+    strip.LockUpdate();
+    if (strip.Count() == 0) {
+      (*this)[L"Lab_size"].SetText(L"");
+      (*this)[L"Lab_NomImg"].SetText(L"");
+      ResetImageView(Img_I());
+      win::Control& pages = (*this)[L"Pgc_1"];
+      pages.SetActivePage(&(*this)[L"Tab_Conf"]);
+      pages.SetPageVisible(&(*this)[L"Tab_Cap"], false);
+    } else {
+      History = strip.Paths();
+      WriteTextLines(HistoryFile(), History);
+      // The capture that followed the deleted one, or the new last one.
+      const int next = std::min(index, strip.Count() - 1);
+      strip.SetSelected(next);
+      strip.ScrollIntoView(next);
+      ShowCapture(strip.PathOf(next));
+    }
+    strip.UnlockUpdate();
+    win::ProcessPendingMessages();
+  }
+  UpdateCommandStates();
+}
+
+void TFrm_MainCap::Nbt_ToClipClick() {
+  if (!CommandGuard() || !HasSelectedCapture()) return;
+  ClearFocus();
+  win::CopyImageToClipboard(Hwnd(), Img_I().Bitmap());
+  UpdateCommandStates();
+  win::PlayToolSound(0);
+}
+
+void TFrm_MainCap::Nbt_BestClick(bool fromMenu) {
+  if (!CommandGuard() || !HasSelectedCapture()) return;
+  if (fromMenu) ClearFocus();
+  FitImageView(Img_I(), kMaxFitZoom);
+  UpdateCommandStates();
+}
+
+void TFrm_MainCap::OpenInEditor(const std::wstring& program) {
+  if (!CommandGuard() || !HasSelectedCapture()) return;
+  const std::wstring file = Tmb_I().PathOf(Tmb_I().Selected());
+  if (!FileExists(program) || !FileExists(file)) return;
+  ClearFocus();
+  ShellOpenFile(program, file, false, true);
+  UpdateCommandStates();
+}
+
+std::wstring TFrm_MainCap::DesktopShortcutFile() { return UserDesktopFolder + kShortcutName + L".lnk"; }
+
+void TFrm_MainCap::dxBarSubItem1Popup() {
+  if (CommandGuard()) Command(L"Dxb_Rak").Checked = FileExists(DesktopShortcutFile());
+}
+
+// The menu item has already flipped its state when this runs.
+void TFrm_MainCap::Dxb_RakClick() {
+  win::MenuItem& button = Command(L"Dxb_Rak");
+  if (CommandGuard()) {
+    // Moving the focus while the menu stays open would close it under Wine.
+    if (!Bar_Cap().OpenItem()) ClearFocus();
+    if (button.Checked)
+      CreateDesktopShortcut(kShortcutName, AppFolder + L"VexaCap.exe", LoadResString(IDS_APP_DESCRIPTION), true,
+                            false);
+    else
+      DeleteFileSafe(DesktopShortcutFile(), false, false);
+  }
+  // The button shows what is on the desktop, whatever happened.
+  button.Checked = FileExists(DesktopShortcutFile());
+}
+
+}  // namespace vexa
