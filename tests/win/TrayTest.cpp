@@ -17,6 +17,7 @@
 
 using namespace vexa;
 using namespace vexa::win;
+using namespace vexa::test;
 
 namespace {
 
@@ -384,80 +385,11 @@ TEST(TrayIcon, GoingToTheTrayLeavesTheForegroundToAnotherProgram) {
 
 namespace {
 
-// Drives a menu while the system's menu loop runs: once the menu is on
-// screen, one step per tick. A menu still open after the last step is ended.
-class MenuDriver {
- public:
-  using Step = std::function<void(HWND menuWindow, HMENU menu)>;
-  explicit MenuDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
-    current_ = this;
-    timer_ = ::SetTimer(nullptr, 0, 80, &MenuDriver::Tick);
-  }
-  ~MenuDriver() {
-    ::KillTimer(nullptr, timer_);
-    current_ = nullptr;
-  }
-  MenuDriver(const MenuDriver&) = delete;
-  MenuDriver& operator=(const MenuDriver&) = delete;
-  bool SawMenu() const { return sawMenu_; }
-  bool Forced() const { return forced_; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    MenuDriver* d = current_;
-    if (!d) return;
-    HWND w = ::FindWindowW(L"#32768", nullptr);
-    if (!w || !::IsWindowVisible(w)) return;
-    d->sawMenu_ = true;
-    auto menu = reinterpret_cast<HMENU>(::SendMessageW(w, MN_GETHMENU, 0, 0));
-    if (d->next_ < d->steps_.size()) {
-      d->steps_[d->next_++](w, menu);
-    } else if (++d->idleTicks_ > 25) {
-      d->forced_ = true;
-      ::EndMenu();
-    }
-  }
-  static inline MenuDriver* current_ = nullptr;
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  int idleTicks_ = 0;
-  bool sawMenu_ = false, forced_ = false;
-  UINT_PTR timer_ = 0;
-};
-
-void Keys(std::initializer_list<WORD> keys) {
-  std::vector<INPUT> in;
-  for (WORD vk : keys)
-    for (bool up : {false, true}) {
-      INPUT i{};
-      i.type = INPUT_KEYBOARD;
-      i.ki.wVk = vk;
-      i.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-      i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-      in.push_back(i);
-    }
-  ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-}
 MenuDriver::Step Press(std::initializer_list<WORD> keys) {
   std::vector<WORD> k(keys);
   return [k](HWND, HMENU) {
-    for (WORD vk : k) Keys({vk});
+    for (WORD vk : k) TapKeys({vk});
   };
-}
-
-void ClickAt(POINT screen) {
-  const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
-  INPUT in[3]{};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = ::MulDiv(screen.x, 65535, w - 1);
-    i.mi.dy = ::MulDiv(screen.y, 65535, h - 1);
-    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
-  }
-  in[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
-  in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-  ::SendInput(3, in, sizeof(INPUT));
 }
 
 struct ShownItem {
@@ -709,12 +641,12 @@ TEST(PopupMenu, GradientLookPaintsItemsAndStillChooses) {
                        ::GetMenuItemRect(nullptr, m, 2, &item2);
                        ::UpdateWindow(w);
                        plain = GrabWindow(w);
-                       Keys({VK_DOWN});
+                       TapKeys({VK_DOWN});
                      },
                      [&](HWND w, HMENU) {
                        ::UpdateWindow(w);
                        selected = GrabWindow(w);
-                       Keys({VK_DOWN, VK_RETURN});
+                       TapKeys({VK_DOWN, VK_RETURN});
                      }});
   MenuItem* chosen = t.menu.Popup(owner.Hwnd(), {150, 120});
   ASSERT_FALSE(driver.Forced());
@@ -747,4 +679,34 @@ TEST(PopupMenu, GradientLookPaintsItemsAndStillChooses) {
   chosen = t.menu.Popup(owner.Hwnd(), {150, 120});
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->Name, L"Dxb_Kit");
+}
+
+TEST(PopupMenu, ATwoStateItemFlipsWithoutClosingTheMenu) {
+  Host owner;
+  ::SetForegroundWindow(owner.Hwnd());
+  PopupMenu menu;
+  int runs = 0;
+  menu.Add(L"Other", L"Other");
+  menu.AddSeparator();
+  MenuItem& keep = menu.Add(L"Keep", L"Keep", [&] { ++runs; });
+  keep.KeepOpen = true;
+  std::vector<bool> checkedOnScreen;
+  auto readState = [&](HWND w, HMENU m) {
+    EXPECT_TRUE(::IsWindowVisible(w));
+    checkedOnScreen.push_back((::GetMenuState(m, 2, MF_BYPOSITION) & MF_CHECKED) != 0);
+  };
+  MenuDriver driver({Press({VK_UP}), Press({VK_RETURN}), readState,
+                     [&](HWND w, HMENU m) {
+                       RECT r{};
+                       ::GetMenuItemRect(nullptr, m, 2, &r);
+                       ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                     },
+                     readState, Press({VK_ESCAPE})});
+  EXPECT_EQ(menu.Popup(owner.Hwnd(), {200, 150}), nullptr);
+  Settle(100);
+  EXPECT_FALSE(driver.Forced());
+  // Enter, then a click: each flipped the item and ran it, the menu stayed.
+  EXPECT_EQ(checkedOnScreen, (std::vector<bool>{true, false}));
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(keep.Checked);
 }

@@ -145,4 +145,58 @@ void SaveScreenShot(HWND hwnd, const std::wstring& file) {
   WriteBytes(file, std::string(png.begin(), png.end()));
 }
 
+MenuDriver::MenuDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+  current_ = this;
+  timer_ = ::SetTimer(nullptr, 0, 80, &MenuDriver::Tick);
+}
+
+MenuDriver::~MenuDriver() {
+  ::KillTimer(nullptr, timer_);
+  current_ = nullptr;
+}
+
+void CALLBACK MenuDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  MenuDriver* d = current_;
+  if (!d) return;
+  HWND w = ::FindWindowW(L"#32768", nullptr);
+  if (!w || !::IsWindowVisible(w)) return;
+  d->sawMenu_ = true;
+  auto menu = reinterpret_cast<HMENU>(::SendMessageW(w, MN_GETHMENU, 0, 0));
+  if (d->next_ < d->steps_.size()) {
+    d->steps_[d->next_++](w, menu);
+  } else if (++d->idleTicks_ > 25) {
+    d->forced_ = true;
+    ::EndMenu();
+  }
+}
+
+void TapKeys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> in;
+  for (WORD vk : keys)
+    for (bool up : {false, true}) {
+      INPUT i{};
+      i.type = INPUT_KEYBOARD;
+      i.ki.wVk = vk;
+      i.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+      i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      in.push_back(i);
+    }
+  ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+void ClickAt(POINT screen) {
+  const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = ::MulDiv(screen.x, 65535, w - 1);
+    i.mi.dy = ::MulDiv(screen.y, 65535, h - 1);
+    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
+  }
+  in[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+  in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+  ::SendInput(3, in, sizeof(INPUT));
+}
+
 }  // namespace vexa::test

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace vexa::test {
 
@@ -43,5 +45,32 @@ void SaveScreenShot(HWND hwnd, const std::wstring& file);
 
 // Polls `done` every 20 ms, processing messages, until it holds or time runs out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// Drives a pop-up menu while the system's menu loop runs: once the menu is
+// on screen, one step per tick. A menu still open after the last step is ended.
+class MenuDriver {
+ public:
+  using Step = std::function<void(HWND menuWindow, HMENU menu)>;
+  explicit MenuDriver(std::vector<Step> steps);
+  ~MenuDriver();
+  MenuDriver(const MenuDriver&) = delete;
+  MenuDriver& operator=(const MenuDriver&) = delete;
+  bool SawMenu() const { return sawMenu_; }
+  bool Forced() const { return forced_; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static inline MenuDriver* current_ = nullptr;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  int idleTicks_ = 0;
+  bool sawMenu_ = false, forced_ = false;
+  UINT_PTR timer_ = 0;
+};
+
+// Each key pressed and released for real, one after the other.
+void TapKeys(std::initializer_list<WORD> keys);
+// A real left click at a screen point.
+void ClickAt(POINT screen);
 
 }  // namespace vexa::test

@@ -1,0 +1,366 @@
+// The captures page with real capture files: the commands of its menus and
+// keys, what they leave on disk, in the history and in the recycle bin.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include "AppTestUtil.h"
+#include "core/TextTools.h"
+#include "imaging/ImageFiles.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/FileOps.h"
+#include "toolkit/ShellLinks.h"
+#include "toolkit/TextFiles.h"
+#include "win/Handles.h"
+
+using namespace vexa;
+using namespace vexa::test;
+
+namespace {
+
+// A picture whose every pixel tells where it came from.
+img::Image Pattern(int w, int h, std::uint8_t tag) {
+  img::Image im(w, h, img::Argb(255, 0, 0, 0));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) im.SetPixel(x, y, img::Argb(255, x, y, tag));
+  return im;
+}
+
+img::Image ReadPicture(const std::wstring& path) {
+  const std::string data = ReadBytes(path);
+  return img::ReadImageData(img::ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+
+// Writes `count` PNG captures and a history naming them, newest first, in a
+// clean program folder; returns their paths in history order.
+std::vector<std::wstring> PrepareCaptures(int count) {
+  MainWindow::Clean();
+  const std::wstring app = ProgramFolder();
+  ::CreateDirectoryW((app + L"Captures").c_str(), nullptr);
+  ::CreateDirectoryW((app + L"Datas").c_str(), nullptr);
+  std::vector<std::wstring> paths;
+  for (int i = count; i >= 1; --i) {
+    const std::wstring path = app + L"Captures\\CAPTURE_0000" + std::to_wstring(i) + L".png";
+    const img::Bytes png =
+        img::WriteImageData(Pattern(100 + i, 80, static_cast<std::uint8_t>(i)), img::FileParams(), img::ftPNG);
+    EXPECT_TRUE(WriteBytes(path, std::string(png.begin(), png.end())));
+    paths.push_back(path);
+  }
+  EXPECT_TRUE(WriteTextLines(app + L"Datas\\HistoCap.txt", paths));
+  return paths;
+}
+
+// A key as the window sees it first, with Ctrl held or not; true when the
+// window took it.
+bool Key(TFrm_MainCap& form, WPARAM vk, bool ctrl = false) {
+  BYTE state[256];
+  ::GetKeyboardState(state);
+  const BYTE saved = state[VK_CONTROL];
+  state[VK_CONTROL] = ctrl ? 0x80 : 0;
+  ::SetKeyboardState(state);
+  MSG m{};
+  m.hwnd = ::GetFocus() ? ::GetFocus() : form.Hwnd();
+  m.message = WM_KEYDOWN;
+  m.wParam = vk;
+  const bool taken = form.PreviewKey(m);
+  state[VK_CONTROL] = saved;
+  ::SetKeyboardState(state);
+  return taken;
+}
+
+// Answers the delete question; records what it asked.
+class AnswerDelete {
+ public:
+  explicit AnswerDelete(bool yes) {
+    win::SetModalShownHook([this, yes](win::Form& dlg) {
+      questions.push_back(dlg[L"Chp_Text"].Text());
+      ::PostMessageW(dlg[yes ? L"Nbt_1" : L"Nbt_0"].Hwnd(), BM_CLICK, 0, 0);
+    });
+  }
+  ~AnswerDelete() { win::SetModalShownHook(nullptr); }
+  std::vector<std::wstring> questions;
+};
+
+void SelectThumbnail(TFrm_MainCap& form, int i) {
+  form.Tmb_I().SetSelected(i);
+  form.Tmb_I().OnImageSelect(i);
+}
+
+bool CapturesTabShown(TFrm_MainCap& form) { return form[L"Pgc_1"].PageVisible(&form[L"Tab_Cap"]); }
+
+}  // namespace
+
+TEST(CapturesPage, StartShowsTheNewestWithItsCommands) {
+  const auto paths = PrepareCaptures(2);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  EXPECT_EQ(f[L"Pgc_1"].ActivePage(), &f[L"Tab_Cap"]);
+  EXPECT_EQ(f[L"Lab_NomImg"].Text(), paths[0]);
+  EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille de l'image : 102 x 80");
+  EXPECT_TRUE(f.Bar_Cap()[L"Dxb_Tools"].Enabled);
+  for (const wchar_t* name : {L"Nbt_Delete", L"Nbt_ToClip", L"Nbt_best"}) EXPECT_TRUE(f.Command(name).Enabled);
+  // Nothing selected in the viewer and nothing to undo yet.
+  EXPECT_FALSE(f.Command(L"Nbt_Crop").Enabled);
+  EXPECT_FALSE(f.Command(L"Nbt_Undo").Enabled);
+  EXPECT_FALSE(f[L"Nbt_C"].Visible());
+  EXPECT_FALSE(f[L"Nbt_U"].Visible());
+  // No save-as window in this version: the command says so and stays off.
+  EXPECT_FALSE(f.Command(L"Nbt_Save").Enabled);
+  EXPECT_FALSE(Key(f, 'S', true));
+  // No companion editors beside the tests.
+  EXPECT_FALSE(f.Command(L"Nbt_Vexa").Visible);
+  EXPECT_FALSE(f.Command(L"Nbt_Paint").Visible);
+  EXPECT_FALSE(Key(f, VK_F5));
+
+  f.Img_I().Select({10, 10, 40, 30});
+  EXPECT_TRUE(f.Command(L"Nbt_Crop").Enabled);
+  EXPECT_TRUE(f[L"Nbt_C"].Visible());
+  // Another capture: its own picture, the selection and undo list gone.
+  SelectThumbnail(f, 1);
+  EXPECT_EQ(f[L"Lab_NomImg"].Text(), paths[1]);
+  EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille de l'image : 101 x 80");
+  EXPECT_FALSE(f.Command(L"Nbt_Crop").Enabled);
+}
+
+TEST(CapturesPage, DeletingTheLastThenTheOnlyCapture) {
+  const auto paths = PrepareCaptures(3);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  {
+    // "Non" keeps everything.
+    AnswerDelete no(false);
+    EXPECT_TRUE(Key(f, VK_DELETE));
+    ASSERT_EQ(no.questions.size(), 1u);
+    EXPECT_EQ(ReplaceAllOf(no.questions[0], L"\r\n", L"\n", true),
+              L"Confirmez la suppression de l'image\n( Les fichiers supprim\u00E9s sont mis dans la corbeille de "
+              L"Windows )");
+    EXPECT_EQ(f.Tmb_I().Count(), 3);
+    EXPECT_TRUE(Exists(paths[0]));
+  }
+  AnswerDelete yes(true);
+  SelectThumbnail(f, 2);
+  EXPECT_TRUE(Key(f, VK_DELETE));
+  // The new last one is selected and shown; the file is in the recycle bin.
+  EXPECT_EQ(f.Tmb_I().Count(), 2);
+  EXPECT_EQ(f.Tmb_I().Selected(), 1);
+  EXPECT_EQ(f[L"Lab_NomImg"].Text(), paths[1]);
+  EXPECT_FALSE(Exists(paths[2]));
+  EXPECT_TRUE(InTrash(L"CAPTURE_00001.png"));
+  EXPECT_EQ(HistoryLines(), (std::vector<std::wstring>{paths[0], paths[1]}));
+  EXPECT_EQ(f.History, HistoryLines());
+  EXPECT_FALSE(f.Busy);
+
+  // A file already gone: the thumbnail and the history still go.
+  SelectThumbnail(f, 0);
+  ASSERT_TRUE(::DeleteFileW(paths[0].c_str()));
+  EXPECT_TRUE(Key(f, VK_DELETE));
+  EXPECT_EQ(f.Tmb_I().Count(), 1);
+  EXPECT_EQ(f.Tmb_I().Selected(), 0);
+  EXPECT_EQ(f[L"Lab_NomImg"].Text(), paths[1]);
+  EXPECT_EQ(HistoryLines(), std::vector<std::wstring>{paths[1]});
+
+  EXPECT_TRUE(Key(f, VK_DELETE));
+  EXPECT_EQ(f.Tmb_I().Count(), 0);
+  EXPECT_FALSE(CapturesTabShown(f));
+  EXPECT_EQ(f[L"Pgc_1"].ActivePage(), &f[L"Tab_Conf"]);
+  EXPECT_FALSE(Exists(DataFolder + L"HistoCap.txt"));
+  EXPECT_EQ(f[L"Lab_size"].Text(), L"");
+  EXPECT_EQ(f[L"Lab_NomImg"].Text(), L"");
+  EXPECT_FALSE(f.Bar_Cap()[L"Dxb_Tools"].Enabled);
+  EXPECT_FALSE(f.Command(L"Nbt_Delete").Enabled);
+  // Nothing left to delete: the key goes on to the focused control.
+  EXPECT_FALSE(Key(f, VK_DELETE));
+  EXPECT_EQ(yes.questions.size(), 3u);
+}
+
+TEST(CapturesPage, LassoCropFillsOutsideWithTheBackgroundAndRecyclesTheEarlierFile) {
+  const auto paths = PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  win::ImageView& view = f.Img_I();
+  // A triangle from (20,10): right angle at the top left.
+  view.MutableSelection().SelectPolygon({{20, 10}, {80, 10}, {20, 70}});
+  view.SelectionChanged();
+  ASSERT_TRUE(f.Command(L"Nbt_Crop").Enabled);
+  const img::PixRect box = view.Selection().Box();
+  EXPECT_TRUE(Key(f, VK_F3));
+  EXPECT_FALSE(view.HasSelection());
+  EXPECT_TRUE(InTrash(L"CAPTURE_00001.png"));
+  const img::Image saved = ReadPicture(paths[0]);
+  ASSERT_EQ(saved.Width(), box.Width());
+  ASSERT_EQ(saved.Height(), box.Height());
+  ASSERT_GT(box.Width(), 50);
+  // Inside: the capture's own pixels; outside: the viewer's background colour.
+  EXPECT_EQ(saved.Pixel(2, 2), img::Argb(255, 22, 12, 1));
+  const ColorRef bg = view.BackgroundColor();
+  EXPECT_EQ(saved.Pixel(box.Width() - 2, box.Height() - 2), img::Argb(255, RedOf(bg), GreenOf(bg), BlueOf(bg)));
+  EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille de l'image : " + std::to_wstring(box.Width()) + L" x " +
+                                      std::to_wstring(box.Height()));
+  EXPECT_TRUE(f.Command(L"Nbt_Undo").Enabled);
+  EXPECT_TRUE(f[L"Nbt_U"].Visible());
+}
+
+TEST(CapturesPage, TwoCropsAndTwoUndosRestoreTheFile) {
+  const auto paths = PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  win::ImageView& view = f.Img_I();
+  const img::Image original = ReadPicture(paths[0]);
+  view.Select({10, 5, 90, 75});
+  EXPECT_TRUE(Key(f, VK_F3));
+  const img::Image first = ReadPicture(paths[0]);
+  EXPECT_EQ(first.Width(), 80);
+  view.Select({0, 0, 20, 10});
+  f[L"Nbt_C"].OnClick();
+  EXPECT_EQ(ReadPicture(paths[0]).Width(), 20);
+  EXPECT_EQ(view.UndoCount(), 2);
+
+  EXPECT_TRUE(Key(f, 'U', true));
+  EXPECT_TRUE(ReadPicture(paths[0]) == first);
+  f[L"Nbt_U"].OnClick();
+  EXPECT_TRUE(ReadPicture(paths[0]) == original);
+  EXPECT_TRUE(view.Bitmap() == original);
+  EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille de l'image : 101 x 80");
+  // A third undo is not offered.
+  EXPECT_FALSE(f.Command(L"Nbt_Undo").Enabled);
+  EXPECT_FALSE(f[L"Nbt_U"].Visible());
+  EXPECT_FALSE(Key(f, 'U', true));
+  EXPECT_FALSE(f.Busy);
+}
+
+TEST(CapturesPage, EscClearsTheSelectionFirstThenGoesToTheTray) {
+  PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  f.Show(SW_SHOWNORMAL);
+  f.Img_I().Select({5, 5, 30, 30});
+  EXPECT_TRUE(Key(f, VK_ESCAPE));
+  EXPECT_FALSE(f.Img_I().HasSelection());
+  EXPECT_FALSE(f.InTray);
+  EXPECT_TRUE(Key(f, VK_ESCAPE));
+  EXPECT_TRUE(f.InTray);
+}
+
+TEST(CapturesPage, CopyOnlyWhileTheCapturesAreShown) {
+  PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  auto emptyClipboard = [&] {
+    ASSERT_TRUE(::OpenClipboard(f.Hwnd()));
+    ::EmptyClipboard();
+    ::CloseClipboard();
+  };
+  emptyClipboard();
+  f[L"Pgc_1"].SetActivePage(&f[L"Tab_Conf"]);
+  EXPECT_FALSE(Key(f, 'C', true));
+  EXPECT_FALSE(::IsClipboardFormatAvailable(CF_DIB));
+  f[L"Pgc_1"].SetActivePage(&f[L"Tab_Cap"]);
+  // Without Ctrl the letter is the focused control's.
+  EXPECT_FALSE(Key(f, 'C'));
+  EXPECT_TRUE(Key(f, 'C', true));
+  EXPECT_TRUE(::IsClipboardFormatAvailable(CF_DIB));
+}
+
+TEST(CapturesPage, BestFitFromTheMenuAndADoubleClick) {
+  PrepareCaptures(1);
+  MainWindow w(false);
+  win::ImageView& view = w.form.Img_I();
+  const double fitted = view.Zoom();
+  for (const bool menu : {true, false}) {
+    view.SetZoom(400);
+    if (menu)
+      w.form.Command(L"Nbt_best").OnClick();
+    else
+      view.OnDblClick();
+    EXPECT_NE(view.Zoom(), 400) << menu;
+    EXPECT_GE(view.Zoom(), fitted) << menu;  // start-up leaves a little room
+  }
+}
+
+TEST(CapturesPage, DesktopShortcutButtonFollowsTheDesktop) {
+  PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  ScratchFolder desktop(L"desk");
+  const std::wstring saved = UserDesktopFolder;
+  UserDesktopFolder = desktop.Path();
+  const std::wstring link = desktop / L"Vexa Capture.lnk";
+  win::MenuItem& button = f.Command(L"Dxb_Rak");
+  auto openFiles = [&] {
+    f.Show(SW_SHOWNORMAL);
+    ::SetForegroundWindow(f.Hwnd());
+    bool shownChecked = false;
+    MenuDriver driver({[&](HWND, HMENU m) {
+                         const int last = ::GetMenuItemCount(m) - 1;
+                         shownChecked = (::GetMenuState(m, static_cast<UINT>(last), MF_BYPOSITION) & MF_CHECKED) != 0;
+                       },
+                       [](HWND, HMENU) { TapKeys({VK_ESCAPE}); }});
+    f.Bar_Cap().Open(L"dxBarSubItem1");
+    EXPECT_TRUE(driver.SawMenu());
+    return shownChecked;
+  };
+  EXPECT_FALSE(openFiles());
+  // Pressed: the link is written, pointing at the program, in its folder, with its icon.
+  button.Checked = true;
+  button.OnClick();
+  ASSERT_TRUE(Exists(link));
+  EXPECT_TRUE(button.Checked);
+  EXPECT_TRUE(openFiles());
+  {
+    win::ComInit com;
+    win::ComPtr<IShellLinkW> sl;
+    ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                             sl.put_void())));
+    win::ComPtr<IPersistFile> pf;
+    ASSERT_TRUE(SUCCEEDED(sl->QueryInterface(IID_IPersistFile, pf.put_void())));
+    ASSERT_TRUE(SUCCEEDED(pf->Load(link.c_str(), STGM_READ)));
+    wchar_t buf[MAX_PATH] = L"";
+    sl->GetPath(buf, MAX_PATH, nullptr, 0);
+    EXPECT_TRUE(SameTextI(buf, AppFolder + L"VexaCap.exe")) << ToUtf8(buf);
+    sl->GetWorkingDirectory(buf, MAX_PATH);
+    EXPECT_TRUE(SameTextI(buf, AppFolder)) << ToUtf8(buf);
+    int icon = -1;
+    sl->GetIconLocation(buf, MAX_PATH, &icon);
+    EXPECT_TRUE(SameTextI(buf, AppFolder + L"VexaCap.exe")) << ToUtf8(buf);
+    EXPECT_EQ(icon, 0);
+    sl->GetDescription(buf, MAX_PATH);
+    EXPECT_STREQ(buf, L"Vexa Capture : outil de capture d'\u00E9crans");
+  }
+  // Deleted by hand: the menu shows the button released.
+  ASSERT_TRUE(::DeleteFileW(link.c_str()));
+  EXPECT_FALSE(openFiles());
+  EXPECT_FALSE(button.Checked);
+  // Released by the user: the link goes.
+  button.Checked = true;
+  button.OnClick();
+  button.Checked = false;
+  button.OnClick();
+  EXPECT_FALSE(Exists(link));
+  UserDesktopFolder = saved;
+}
+
+TEST(CapturesPage, ToolsMenuOnlyWithACaptureAndArrowsMoveBetweenMenus) {
+  PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  f.Show(SW_SHOWNORMAL);
+  ::SetForegroundWindow(f.Hwnd());
+  std::vector<std::wstring> firstItems;
+  auto readFirst = [&](HWND, HMENU m) {
+    wchar_t text[200] = L"";
+    ::GetMenuStringW(m, 0, text, 200, MF_BYPOSITION);
+    firstItems.push_back(text);
+  };
+  MenuDriver driver({readFirst, [](HWND, HMENU) { TapKeys({VK_RIGHT}); }, readFirst,
+                     [](HWND, HMENU) { TapKeys({VK_ESCAPE}); }});
+  EXPECT_EQ(f.Bar_Cap().Open(L"dxBarSubItem1"), nullptr);
+  EXPECT_FALSE(driver.Forced());
+  ASSERT_EQ(firstItems.size(), 2u);
+  EXPECT_EQ(firstItems[0], L"Enregistrer l'image s\u00E9lectionn\u00E9e sous ( CTRL + S )");
+  EXPECT_EQ(firstItems[1], L"Zoomer l'image au mieux ( double clic sur l'image )");
+
+  AnswerDelete yes(true);
+  EXPECT_TRUE(Key(f, VK_DELETE));
+  EXPECT_FALSE(f.Bar_Cap()[L"Dxb_Tools"].Enabled);
+  EXPECT_EQ(f.Bar_Cap().Open(L"Dxb_Tools"), nullptr);
+}
