@@ -606,8 +606,12 @@ LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_CONTEXTMENU: {
       // The captures page shares the tray menu; elsewhere the menu is empty.
-      const HWND page = (*this)[L"Tab_Cap"].Hwnd(), from = reinterpret_cast<HWND>(wp);
-      if (from == page || ::IsChild(page, from)) ShowPageMenu(lp);
+      // The window under the point, not wParam: the system may pass the
+      // message up with each parent in turn as its window.
+      POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      const HWND page = (*this)[L"Tab_Cap"].Hwnd();
+      const HWND from = lp == -1 ? ::GetFocus() : ::WindowFromPoint(p);
+      if (::IsWindowVisible(page) && (from == page || ::IsChild(page, from))) ShowPageMenu(lp);
       return 0;
     }
     case WM_SIZE: {

@@ -364,3 +364,31 @@ TEST(CapturesPage, ToolsMenuOnlyWithACaptureAndArrowsMoveBetweenMenus) {
   EXPECT_FALSE(f.Bar_Cap()[L"Dxb_Tools"].Enabled);
   EXPECT_EQ(f.Bar_Cap().Open(L"Dxb_Tools"), nullptr);
 }
+
+TEST(CapturesPage, RightClickOpensTheTrayMenuOnTheStripAndTheViewer) {
+  PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  f.Show(SW_SHOWNORMAL);
+  ::SetForegroundWindow(f.Hwnd());
+  for (const wchar_t* name : {L"Img_I", L"Tmb_I"}) {
+    RECT r;
+    ::GetWindowRect(f[name].Hwnd(), &r);
+    ASSERT_TRUE(MoveCursorTo({(r.left + r.right) / 2, r.bottom - 20}));
+    std::wstring first;
+    MenuDriver driver({[&](HWND, HMENU m) {
+                         wchar_t text[200] = L"";
+                         ::GetMenuStringW(m, 0, text, 200, MF_BYPOSITION);
+                         first = text;
+                       },
+                       [](HWND, HMENU) { TapKeys({VK_ESCAPE}); }});
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    ::SendInput(2, in, sizeof(INPUT));
+    EXPECT_TRUE(WaitUntil([&] { return !first.empty(); }, 3000)) << ToUtf8(name);
+    EXPECT_EQ(first.substr(0, 18), L"Afficher / R\u00E9duire") << ToUtf8(name);
+    WaitUntil([&] { return !f.Pop_Restore.IsOpen(); }, 3000);
+  }
+}
