@@ -409,13 +409,13 @@ void ImageView::Refresh() {
 
 void ImageView::SaveUndo() {
   if (UndoLimit <= 0) return;
-  undo_.push_back(holder_.Image);
+  undo_.emplace_back(holder_.Image);
   while (static_cast<int>(undo_.size()) > UndoLimit) undo_.pop_front();
 }
 
 bool ImageView::Undo() {
   if (undo_.empty()) return false;
-  holder_.Image = std::move(undo_.back());
+  holder_.Image = undo_.back().Unpack();
   undo_.pop_back();
   Update();
   return true;

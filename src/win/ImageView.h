@@ -11,6 +11,7 @@
 
 #include "core/ColorTools.h"
 #include "imaging/Image.h"
+#include "imaging/PackedImage.h"
 #include "imaging/Selection.h"
 #include "win/Handles.h"
 #include "win/Window.h"
@@ -111,7 +112,10 @@ class ImageView : public Window {
   bool PaintLocked() const { return paintLocks_ > 0; }
   void Refresh();
 
-  // Undo list of whole pictures, newest last, at most UndoLimit kept.
+  // Undo list of whole pictures, newest last, at most UndoLimit kept. The
+  // pictures are kept compressed: ten levels of a 4K capture would otherwise
+  // hold over 300 MiB of a 32-bit address space. When memory runs out,
+  // SaveUndo and Undo throw and leave the list and the picture as they were.
   int UndoLimit = 10;
   void SaveUndo();
   bool CanUndo() const { return !undo_.empty(); }
@@ -239,7 +243,7 @@ class ImageView : public Window {
   img::Selection selection_;
   std::vector<img::OutlineRun> outline_;
   bool outlineDirty_ = false;  // rebuilt at the next paint, not at every change
-  std::deque<img::Image> undo_;
+  std::deque<img::PackedImage> undo_;
 
   double zoom_ = 100.0, zoomMin_ = 0.01, zoomMax_ = 3000.0;
   int originX_ = 0, originY_ = 0;

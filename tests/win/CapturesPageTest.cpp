@@ -266,15 +266,44 @@ TEST(CapturesPage, BestFitFromTheMenuAndADoubleClick) {
   MainWindow w(false);
   win::ImageView& view = w.form.Img_I();
   const double fitted = view.Zoom();
-  for (const bool menu : {true, false}) {
+  for (const int way : {0, 1, 2}) {
     view.SetZoom(400);
-    if (menu)
+    if (way == 0) {
       w.form.Command(L"Nbt_best").OnClick();
-    else
+    } else if (way == 1) {
       view.OnDblClick();
-    EXPECT_NE(view.Zoom(), 400) << menu;
-    EXPECT_GE(view.Zoom(), fitted) << menu;  // start-up leaves a little room
+    } else {
+      RECT r;
+      ::GetWindowRect(w.form.Hwnd(), &r);
+      ::SetWindowPos(w.form.Hwnd(), nullptr, 0, 0, r.right - r.left + 40, r.bottom - r.top + 40,
+                     SWP_NOMOVE | SWP_NOZORDER);
+    }
+    EXPECT_NE(view.Zoom(), 400) << way;
+    EXPECT_GE(view.Zoom(), fitted) << way;  // start-up leaves a little room
   }
+}
+
+TEST(CapturesPage, CompanionEditorsAppearWhenPresentAndGetTheQuotedPath) {
+  const auto paths = PrepareCaptures(1);
+  const std::wstring app = ProgramFolder(), editor = app + L"Vexa.exe";
+  ASSERT_TRUE(::CopyFileW((app + L"..\\idle_child.exe").c_str(), editor.c_str(), FALSE));
+  struct Cleanup {
+    std::wstring editor;
+    ~Cleanup() {
+      KillProcessByName(L"Vexa.exe");
+      WaitUntil([&] { return ::DeleteFileW(editor.c_str()) || !Exists(editor); }, 5000);
+      ::DeleteFileW((editor + L".cmdline").c_str());
+    }
+  } cleanup{editor};
+  MainWindow w(false);
+  EXPECT_TRUE(w.form.Command(L"Nbt_Vexa").Visible);
+  EXPECT_FALSE(w.form.Command(L"Nbt_Paint").Visible);
+  EXPECT_FALSE(Key(w.form, VK_F5));
+  EXPECT_TRUE(Key(w.form, VK_F6));
+  ASSERT_TRUE(WaitUntil([&] { return ReadBytes(editor + L".cmdline").size() > 0; }, 5000));
+  const std::string raw = ReadBytes(editor + L".cmdline");
+  const std::wstring line(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / sizeof(wchar_t));
+  EXPECT_NE(line.find(L"\"" + paths[0] + L"\""), std::wstring::npos) << ToUtf8(line);
 }
 
 TEST(CapturesPage, DesktopShortcutButtonFollowsTheDesktop) {

@@ -696,7 +696,7 @@ TEST(PopupMenu, ATwoStateItemFlipsWithoutClosingTheMenu) {
     checkedOnScreen.push_back((::GetMenuState(m, 2, MF_BYPOSITION) & MF_CHECKED) != 0);
   };
   MenuDriver driver({Press({VK_UP}), Press({VK_RETURN}), readState,
-                     [&](HWND w, HMENU m) {
+                     [&](HWND, HMENU m) {
                        RECT r{};
                        ::GetMenuItemRect(nullptr, m, 2, &r);
                        ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
