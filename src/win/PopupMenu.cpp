@@ -149,46 +149,40 @@ MenuItem* PopupMenu::Popup(HWND owner, POINT screen) {
   const bool subclassed =
       ::SetWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
   const bool drawn = subclassed && look_;
-  open_ = true;
-  UINT chosen = 0;
-  for (;;) {
-    UniqueMenu menu = BuildMenu(drawn);
-    if (!menu) break;
-    shown_ = menu.get();
-    if (drawn) PrepareLook();
-    // A menu opened for a window that is not in the foreground would stay
-    // open when the user clicks elsewhere.
-    ::SetForegroundWindow(::GetAncestor(owner, GA_ROOT));
-    // Two-state items are flipped by the filter without closing the menu.
-    PopupMenu* const outer = g_tracking;
-    g_tracking = this;
-    HHOOK filter = ::SetWindowsHookExW(WH_MSGFILTER, &PopupMenu::MenuFilter, nullptr, ::GetCurrentThreadId());
-    chosen = static_cast<UINT>(
-        ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, owner, nullptr));
-    if (filter) ::UnhookWindowsHookEx(filter);
-    g_tracking = outer;
-    // Lets the owner's thread see a message of its own, which the system needs
-    // to close the menu properly the next time.
-    ::PostMessageW(owner, WM_NULL, 0, 0);
-    shown_ = nullptr;
-    menu.reset();
-    background_.reset();
-    font_.reset();
-    boldFont_.reset();
-    // Where the filter saw nothing of the click, the menu closed on a
-    // two-state item: flip it and open the menu again, as if it had stayed.
-    if (chosen == 0 || chosen > items_.size()) break;
-    MenuItem& item = *items_[chosen - 1];
-    if (!item.KeepOpen || !item.Enabled) break;
-    ToggleItem(item, 0);
+  UniqueMenu menu = BuildMenu(drawn);
+  if (!menu) {
+    if (subclassed) ::RemoveWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId);
+    return nullptr;
   }
+  open_ = true;
+  shown_ = menu.get();
+  if (drawn) PrepareLook();
+  // A menu opened for a window that is not in the foreground would stay
+  // open when the user clicks elsewhere.
+  ::SetForegroundWindow(::GetAncestor(owner, GA_ROOT));
+  // Two-state items are flipped by the filter without closing the menu.
+  PopupMenu* const outer = g_tracking;
+  g_tracking = this;
+  HHOOK filter = ::SetWindowsHookExW(WH_MSGFILTER, &PopupMenu::MenuFilter, nullptr, ::GetCurrentThreadId());
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, owner, nullptr));
+  if (filter) ::UnhookWindowsHookEx(filter);
+  g_tracking = outer;
+  // Lets the owner's thread see a message of its own, which the system needs
+  // to close the menu properly the next time.
+  ::PostMessageW(owner, WM_NULL, 0, 0);
+  shown_ = nullptr;
+  menu.reset();
+  background_.reset();
+  font_.reset();
+  boldFont_.reset();
   if (subclassed) ::RemoveWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId);
   open_ = false;
   if (OnHighlight) OnHighlight(nullptr);
 
   if (chosen == 0 || chosen > items_.size()) return nullptr;
   MenuItem* item = items_[chosen - 1].get();
-  if (!item->Enabled || item->Separator) return nullptr;
+  if (!item->Enabled || item->Separator || item->KeepOpen) return nullptr;
   // A copy, so that a handler that replaces its own OnClick runs to its end.
   const std::function<void()> onClick = item->OnClick;
   if (onClick) onClick();
@@ -200,7 +194,6 @@ void PopupMenu::ToggleItem(MenuItem& item, UINT pos) {
   // The handler may set the state it finds true, so the menu shows it afterwards.
   const std::function<void()> onClick = item.OnClick;
   if (onClick) onClick();
-  if (!shown_) return;
   MENUITEMINFOW mii{};
   mii.cbSize = sizeof mii;
   mii.fMask = MIIM_STATE;
