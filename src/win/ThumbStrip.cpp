@@ -626,10 +626,14 @@ LRESULT ThumbStrip::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (OnMouseMove) OnMouseMove();
       return 0;
     }
-    case WM_MOUSELEAVE:
+    case WM_MOUSELEAVE: {
       mouseInside_ = false;
-      ::KillTimer(Hwnd(), kAutoScrollTimer);
+      // A pointer moved by program can be reported gone while it is still
+      // over the strip; the scrolling tick stops by itself once it is not.
+      POINT p{};
+      if (!::GetCursorPos(&p) || ::WindowFromPoint(p) != Hwnd()) ::KillTimer(Hwnd(), kAutoScrollTimer);
       return 0;
+    }
     default:
       break;
   }
