@@ -213,6 +213,21 @@ void Control::SetItems(const std::vector<std::wstring>& items) {
       ::SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
       for (auto& s : items) ::SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
       break;
+    case Kind::ListView: {
+      // A list without columns gets one as wide as itself.
+      if (!ListView_GetColumnWidth(hwnd_, 0)) {
+        RECT client{};
+        ::GetClientRect(hwnd_, &client);
+        LVCOLUMNW col{};
+        col.mask = LVCF_WIDTH;
+        col.cx = client.right - ::GetSystemMetrics(SM_CXVSCROLL);
+        ListView_InsertColumn(hwnd_, 0, &col);
+      }
+      std::vector<std::vector<std::wstring>> rows;
+      for (const auto& item : items) rows.push_back({item});
+      SetRows(rows);
+      break;
+    }
     case Kind::RadioGroup: {
       for (HWND r : radios_) ::DestroyWindow(r);
       radios_.clear();
@@ -253,6 +268,8 @@ std::vector<std::wstring> Control::Items() const {
   };
   if (kind_ == Kind::ComboBox) read(CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
   if (kind_ == Kind::ListBox) read(LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+  if (kind_ == Kind::ListView)
+    for (int i = 0, n = ItemCount(); i < n; ++i) out.push_back(CellText(i, 0));
   if (kind_ == Kind::RadioGroup)
     for (HWND r : radios_) {
       wchar_t buf[256];
@@ -262,8 +279,19 @@ std::vector<std::wstring> Control::Items() const {
   return out;
 }
 
+int Control::ItemCount() const {
+  switch (kind_) {
+    case Kind::ComboBox: return static_cast<int>(::SendMessageW(hwnd_, CB_GETCOUNT, 0, 0));
+    case Kind::ListBox: return static_cast<int>(::SendMessageW(hwnd_, LB_GETCOUNT, 0, 0));
+    case Kind::ListView: return ListView_GetItemCount(hwnd_);
+    case Kind::RadioGroup: return static_cast<int>(radios_.size());
+    default: return 0;
+  }
+}
+
 int Control::ItemIndex() const {
   switch (kind_) {
+    case Kind::ListView: return ListView_GetNextItem(hwnd_, -1, LVNI_SELECTED);
     case Kind::ComboBox: return static_cast<int>(::SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
     case Kind::ListBox: return static_cast<int>(::SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
     case Kind::RadioGroup:
@@ -279,6 +307,13 @@ void Control::SetItemIndex(int index) {
   switch (kind_) {
     case Kind::ComboBox: ::SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); break;
     case Kind::ListBox: ::SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); break;
+    case Kind::ListView:
+      ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+      if (index >= 0 && index < ListView_GetItemCount(hwnd_)) {
+        ListView_SetItemState(hwnd_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(hwnd_, index, FALSE);
+      }
+      break;
     case Kind::RadioGroup:
       for (size_t i = 0; i < radios_.size(); ++i)
         ::SendMessageW(radios_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -286,6 +321,72 @@ void Control::SetItemIndex(int index) {
     default: break;
   }
   inOwnChange_ = false;
+}
+
+void Control::SetColumns(const std::vector<ListColumn>& columns) {
+  while (ListView_DeleteColumn(hwnd_, 0)) {
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ListColumn& c = columns[i];
+    std::wstring caption = c.Caption;
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    col.fmt = c.Align == 1 ? LVCFMT_CENTER : c.Align == 2 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    col.cx = form_->Scale(c.Width);
+    col.pszText = caption.data();
+    ListView_InsertColumn(hwnd_, static_cast<int>(i), &col);
+  }
+}
+
+void Control::SetRows(const std::vector<std::vector<std::wstring>>& rows) {
+  inOwnChange_ = true;
+  ::SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  ListView_DeleteAllItems(hwnd_);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      std::wstring text = rows[r][c];
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = static_cast<int>(r);
+      item.iSubItem = static_cast<int>(c);
+      item.pszText = text.data();
+      if (c == 0)
+        ListView_InsertItem(hwnd_, &item);
+      else
+        ListView_SetItem(hwnd_, &item);
+    }
+  }
+  ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(hwnd_, nullptr, TRUE);
+  inOwnChange_ = false;
+}
+
+std::wstring Control::CellText(int row, int column) const {
+  wchar_t buf[1024] = L"";
+  ListView_GetItemText(hwnd_, row, column, buf, 1024);
+  return buf;
+}
+
+bool Control::ItemChecked(int row) const { return ListView_GetCheckState(hwnd_, static_cast<UINT>(row)) != 0; }
+
+void Control::SetItemChecked(int row, bool on) {
+  inOwnChange_ = true;
+  ListView_SetCheckState(hwnd_, row, on ? TRUE : FALSE);
+  inOwnChange_ = false;
+}
+
+void Control::DeleteItem(int row) {
+  inOwnChange_ = true;
+  ListView_DeleteItem(hwnd_, row);
+  inOwnChange_ = false;
+}
+
+int Control::TopIndex() const { return ListView_GetTopIndex(hwnd_); }
+
+void Control::SetTopIndex(int row) {
+  RECT r{};
+  if (ListView_GetItemCount(hwnd_) == 0 || !ListView_GetItemRect(hwnd_, 0, &r, LVIR_BOUNDS)) return;
+  ListView_Scroll(hwnd_, 0, (row - ListView_GetTopIndex(hwnd_)) * (r.bottom - r.top));
 }
 
 int Control::Value() const {
@@ -600,6 +701,11 @@ Control* Form::CreateControl(const ControlDesign& d) {
     case Kind::ProgressBar:
       cls = PROGRESS_CLASSW;
       break;
+    case Kind::ListView:
+      cls = WC_LISTVIEWW;
+      ex = WS_EX_CLIENTEDGE;
+      style |= tab | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | ((d.flags & kfNoHeader) ? LVS_NOCOLUMNHEADER : 0);
+      break;
     case Kind::TreeView:
       cls = WC_TREEVIEWW;
       ex = WS_EX_CLIENTEDGE;
@@ -670,6 +776,10 @@ Control* Form::CreateControl(const ControlDesign& d) {
     case Kind::PageControl:
       ::SendMessageW(c.hwnd_, TCM_SETITEMSIZE, 0, MAKELPARAM(Scale(d.width > 0 ? 100 : 0), Scale(30)));
       ::SendMessageW(c.hwnd_, TCM_SETPADDING, 0, MAKELPARAM(Scale(12), Scale(4)));
+      break;
+    case Kind::ListView:
+      ListView_SetExtendedListViewStyle(
+          c.hwnd_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | ((d.flags & kfCheckBoxes) ? LVS_EX_CHECKBOXES : 0));
       break;
     case Kind::TabSheet:
       if (c.parent_ && c.parent_->kind_ == Kind::PageControl) {
@@ -883,6 +993,25 @@ LRESULT Form::RouteNotify(NMHDR* nm, bool& handled) {
     // The edit's EN_CHANGE reports the new value.
   } else if (c->kind_ == Kind::TreeView && nm->code == TVN_SELCHANGEDW) {
     if (c->OnChange) c->OnChange();
+  } else if (c->kind_ == Kind::ListView && nm->code == LVN_ITEMCHANGED) {
+    const auto* lv = reinterpret_cast<const NMLISTVIEW*>(nm);
+    const UINT changed = lv->uNewState ^ lv->uOldState;
+    // A new current row or a check box; the row left behind says nothing.
+    const bool rowChange = (changed & LVIS_SELECTED) && (lv->uNewState & LVIS_SELECTED);
+    if ((lv->uChanged & LVIF_STATE) && (rowChange || (changed & LVIS_STATEIMAGEMASK)) && !c->inOwnChange_ &&
+        c->OnChange)
+      c->OnChange();
+  } else if (c->kind_ == Kind::ListView && nm->code == NM_DBLCLK) {
+    if (c->OnDblClick && reinterpret_cast<const NMITEMACTIVATE*>(nm)->iItem >= 0) c->OnDblClick();
+  } else if (c->kind_ == Kind::ListView && nm->code == NM_CUSTOMDRAW && (c->flags_ & kfBoldSelection)) {
+    auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(nm);
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
+        ListView_GetItemState(c->hwnd_, static_cast<int>(cd->nmcd.dwItemSpec), LVIS_SELECTED)) {
+      ::SelectObject(cd->nmcd.hdc, boldFont_.get());
+      return CDRF_NEWFONT;
+    }
+    return CDRF_DODEFAULT;
   } else if (nm->code == NM_SETFOCUS && c->OnEnter) {
     c->OnEnter();
   } else if (nm->code == NM_KILLFOCUS && c->OnExit) {

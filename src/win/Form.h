@@ -46,6 +46,7 @@ enum class Kind {
   ImageView,   // win::ImageView; reach it with As<ImageView>()
   ThumbStrip,  // win::ThumbStrip
   CommandBar,  // win::CommandBar
+  ListView,    // report-style list: columns, whole-row selection, optional check boxes
 };
 
 enum Anchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
@@ -66,6 +67,16 @@ enum : unsigned {
   kfNoTab = 512,      // not a tab stop
   kfCentre = 1024,    // Label, Edit, Memo: centred text
   kfNoBorder = 2048,  // Edit, Memo: no frame (and a memo without scroll bar)
+  kfCheckBoxes = 4096,      // ListView: a check box on each row
+  kfNoHeader = 8192,        // ListView: no column header
+  kfBoldSelection = 16384,  // ListView: the selected row drawn in bold
+};
+
+// A column of a list view; the width in design pixels.
+struct ListColumn {
+  std::wstring Caption;
+  int Width = 100;
+  int Align = 0;  // 0 left, 1 centre, 2 right (the first column stays left)
 };
 
 struct ControlDesign {
@@ -105,11 +116,23 @@ class Control {
   // Check boxes.
   bool Checked() const;
   void SetChecked(bool on);
-  // Combo boxes, list boxes and radio groups.
+  // Combo boxes, list boxes, list views and radio groups. For a list view
+  // the items are the first column and the index is the current row (set:
+  // scrolled into view).
   void SetItems(const std::vector<std::wstring>& items);
   std::vector<std::wstring> Items() const;
+  int ItemCount() const;
   int ItemIndex() const;
   void SetItemIndex(int index);
+  // List views.
+  void SetColumns(const std::vector<ListColumn>& columns);
+  void SetRows(const std::vector<std::vector<std::wstring>>& rows);
+  std::wstring CellText(int row, int column) const;
+  bool ItemChecked(int row) const;
+  void SetItemChecked(int row, bool on);
+  void DeleteItem(int row);
+  int TopIndex() const;  // the first row in view
+  void SetTopIndex(int row);
   // Spin edits, track bars and progress bars.
   int Value() const;
   void SetValue(int value);
@@ -149,7 +172,8 @@ class Control {
 
   // Events. OnClick: buttons, check boxes, labels, radio groups (selection).
   // OnChange: edits, memos, spin edits, combos and lists (selection or text),
-  // track bars, hotkey editors, page controls (active page).
+  // list views (a new current row or a check box, by the user), track bars, hotkey
+  // editors, page controls (active page). OnDblClick: list boxes, list views.
   std::function<void()> OnClick, OnChange, OnEnter, OnExit, OnDblClick;
 
  private:

@@ -208,3 +208,51 @@ TEST(Window, ExceptionsStopAtTheWindowProcedure) {
   EXPECT_EQ(reported, "boom");
   EXPECT_TRUE(::IsWindow(f.Hwnd()));
 }
+
+TEST(Form, ListViewRowsChecksAndTheUsersChanges) {
+  const ControlDesign design[] = {
+      {Kind::ListView, L"Lst_1", nullptr, 8, 8, 300, 120, L"", L"", akTopLeft, kfCheckBoxes | kfBoldSelection},
+  };
+  Form f;
+  ASSERT_TRUE(f.CreateForm(L"List", 340, 200));
+  f.Build(design);
+  f.Show();
+  Control& list = f[L"Lst_1"];
+  int changes = 0, doubles = 0;
+  list.OnChange = [&] { ++changes; };
+  list.OnDblClick = [&] { ++doubles; };
+  list.SetColumns({{L"Nom", 200}, {L"Indice", 60, 1}});
+  std::vector<std::vector<std::wstring>> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back({L"Pref" + std::to_wstring(i), std::to_wstring(i)});
+  list.SetRows(rows);
+  EXPECT_EQ(list.ItemCount(), 30);
+  EXPECT_EQ(list.CellText(7, 1), L"7");
+  EXPECT_EQ(list.Items()[3], L"Pref3");
+  EXPECT_EQ(list.ItemIndex(), -1);
+  // Code changes fire nothing.
+  list.SetItemIndex(20);
+  list.SetItemChecked(2, true);
+  EXPECT_EQ(list.ItemIndex(), 20);
+  EXPECT_TRUE(list.ItemChecked(2));
+  EXPECT_FALSE(list.ItemChecked(3));
+  EXPECT_EQ(changes, 0);
+  list.SetTopIndex(15);
+  EXPECT_EQ(list.TopIndex(), 15);
+  // The user's keys: a new current row, then a check box; one change each.
+  list.Focus();
+  ::SendMessageW(list.Hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(list.ItemIndex(), 21);
+  EXPECT_EQ(changes, 1);
+  ::SendMessageW(list.Hwnd(), WM_KEYDOWN, VK_SPACE, 0);
+  ::SendMessageW(list.Hwnd(), WM_KEYUP, VK_SPACE, 0);
+  test::WaitUntil([] { return false; }, 50);
+  EXPECT_TRUE(list.ItemChecked(21));
+  EXPECT_EQ(changes, 2);
+  list.DeleteItem(0);
+  EXPECT_EQ(list.ItemCount(), 29);
+  EXPECT_EQ(list.CellText(0, 0), L"Pref1");
+  // One-column items, as a list box takes them.
+  list.SetItems({L"a", L"b"});
+  EXPECT_EQ(list.Items(), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(doubles, 0);
+}
