@@ -1,0 +1,116 @@
+#include "browser/QueFaire_Frm.h"
+
+#include "core/ColorTools.h"
+#include "core/PathLogic.h"
+#include "core/TextTools.h"
+#include "toolkit/SelDir_Frm.h"
+#include "toolkit/WinTools.h"
+
+namespace vexa {
+
+using win::Kind;
+
+namespace {
+
+constexpr int kClientW = 500, kClientH = 159;
+constexpr UINT kFocusMessage = WM_APP + 1;
+
+const win::ControlDesign kDesign[] = {
+    {Kind::Label, L"Lab_Mess", nullptr, 8, 8, 484, 34,
+     L"Le fichier \" \u00A70 \" \nexiste d\u00E9j\u00E0 dans le dossier de destination...", L"", win::akTopLeft,
+     win::kfCentre | win::kfWordWrap},
+    {Kind::Label, L"Lab_Quoi", nullptr, 8, 46, 484, 18, L"Que souhaitez-vous faire ?", L"", win::akTopLeft,
+     win::kfCentre},
+    {Kind::Button, L"Nbt_Rename", nullptr, 8, 70, 156, 28, L"Cr\u00E9er une copie de...",
+     L"Renomme automatiquement le nouveau fichier \u00E0 l'aide du suffixe \"Copie de\""},
+    {Kind::Button, L"Nbt_Replace", nullptr, 172, 70, 156, 28, L"Remplacer",
+     L"Mettre le fichier existant \u00E0 la corbeille et le remplacer par le nouveau fichier"},
+    {Kind::Button, L"Nbt_Sauter", nullptr, 336, 70, 156, 28, L"Sauter ce fichier",
+     L"Ne rien faire. Ce fichier ne sera ni copi\u00E9 ni d\u00E9plac\u00E9 vers le dossier de destination"},
+    {Kind::CheckBox, L"Chp_Tous", nullptr, 8, 108, 320, 20, L"Appliquer ce choix \u00E0 tous les fichiers suivants",
+     L"Si vous cochez cette option le programme ne vous posera plus de question et appliquera automatiquement le "
+     L"m\u00EAme choix au prochain conflit rencontr\u00E9"},
+    {Kind::Button, L"Nbt_Cancel", nullptr, 336, 104, 156, 28, L"Abandonner",
+     L"Abandonner tous les enregistrements restant \u00E0 effectuer ( ESC )"},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, 139, kClientW, 20},
+};
+
+}  // namespace
+
+TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
+  SetDesignClientSize(kClientW, kClientH);
+  CreateForm(L"  Confirmation...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  SizeClientArea(*this, kClientW, kClientH);
+  Build(kDesign);
+  KeyPreview = true;
+  win::Control& bar = (*this)[L"Stb_1"];
+  bar.SetFont(L"Arial", 11);
+  SetHintBar(&bar);
+  const ColorRef red = MakeColor(200, 0, 0);
+  (*this)[L"Lab_Quoi"].SetFont(L"Arial", 13, true);
+  (*this)[L"Lab_Quoi"].SetFontColor(red);
+  (*this)[L"Chp_Tous"].SetFont(L"Arial", 13, true);
+  (*this)[L"Chp_Tous"].SetFontColor(red);
+  (*this)[L"Nbt_Cancel"].SetFontColor(red);
+  const std::pair<const wchar_t*, int> actions[] = {
+      {L"Nbt_Sauter", qfSkip}, {L"Nbt_Replace", qfReplace}, {L"Nbt_Rename", qfCopy}};
+  for (const auto& [name, code] : actions)
+    (*this)[name].OnClick = [this, code = code] {
+      Choice = code;
+      SetModalResult(win::mrOk);
+    };
+  (*this)[L"Nbt_Cancel"].OnClick = [this] { SetModalResult(win::mrCancel); };
+  // The box leaves no focus behind it, so Enter does not tick it again.
+  (*this)[L"Chp_Tous"].OnClick = [this] {
+    ::SetFocus(Hwnd());
+    win::ProcessPendingMessages();
+  };
+}
+
+bool TFrm_QueFaire::PreviewKey(const MSG& msg) {
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+    SetModalResult(win::mrCancel);
+    return true;
+  }
+  return false;
+}
+
+bool ShowQueFaire(win::Form& owner, const std::wstring& filePath, int& choice, const std::wstring& caption, int top,
+                  int left) {
+  TFrm_QueFaire dlg(owner);
+  const HWND h = dlg.Hwnd();
+  FitControlsToForm(dlg, 4);
+  if (!IsBlank(caption)) dlg.SetCaption(caption);
+  auto centreOnScreen = [&] {
+    RECT r{};
+    ::GetWindowRect(h, &r);
+    const int x = (::GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
+    const int y = (::GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+    ::SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  centreOnScreen();
+  RECT r{};
+  ::GetWindowRect(h, &r);
+  ::SetWindowPos(h, nullptr, left != 0 ? left : r.left, top != 0 ? top : r.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::GetWindowRect(h, &r);
+  if (r.top < -3 || r.left < -3) centreOnScreen();
+  KeepOnMonitor(h);
+  win::Control& message = dlg[L"Lab_Mess"];
+  message.SetText(FillPlaceholders(message.Text(), ExtractFileName(filePath)));
+  const wchar_t* focus = choice == qfSkip ? L"Nbt_Sauter" : choice == qfReplace ? L"Nbt_Replace" : L"Nbt_Rename";
+  dlg.ShowHint(dlg.Caption());
+  // The button can take the focus only once the dialog is on screen.
+  win::Control* button = &dlg[focus];
+  win::Timer focusLater(dlg, 1, [&] {
+    focusLater.SetEnabled(false);
+    FocusControlRetry(button, 10);
+  });
+  focusLater.SetEnabled(true);
+  const bool ok = win::ShowModal(dlg) == win::mrOk && dlg.Choice != 0;
+  if (ok) choice = dlg.Choice + (dlg[L"Chp_Tous"].Checked() ? qfForAll : 0);
+  ReturnToOwner(owner);
+  return ok;
+}
+
+}  // namespace vexa

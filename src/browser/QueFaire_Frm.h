@@ -1,0 +1,30 @@
+// The existing-file question: a file about to be written is already there.
+// The dialog only asks; the caller carries out the answer and carries the
+// code from one question to the next.
+#pragma once
+#include <string>
+
+#include "win/Form.h"
+
+namespace vexa {
+
+// Answers; qfForAll is added when the answer applies to the rest of the
+// operation, and a caller asks only while its code is below it.
+enum : int { qfSkip = 1, qfReplace = 2, qfCopy = 3, qfForAll = 10 };
+
+class TFrm_QueFaire : public win::Form {
+ public:
+  explicit TFrm_QueFaire(win::Form& owner);
+  int Choice = 0;  // the button pressed
+
+ protected:
+  bool PreviewKey(const MSG& msg) override;
+};
+
+// filePath: the existing file; choice: the carried code, in and out (the
+// focused button follows it); top, left: screen position, 0 for none. True
+// when an action button was pressed; false on cancel, `choice` unchanged.
+bool ShowQueFaire(win::Form& owner, const std::wstring& filePath, int& choice, const std::wstring& caption, int top,
+                  int left);
+
+}  // namespace vexa
