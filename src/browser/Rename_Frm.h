@@ -1,0 +1,65 @@
+// The prefix list: picks or types the prefix under which files get numbered
+// names. It lists the prefixes of the prefix store with their last index,
+// deletes one on request and remembers the last prefix confirmed. Confirming
+// adds nothing to the store: a prefix enters it when a number is first drawn.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win/Form.h"
+
+namespace vexa {
+
+class TFrm_Rename : public win::Form {
+ public:
+  explicit TFrm_Rename(win::Form& owner);
+
+  // A row of the list: the store's record and what the row shows.
+  struct PrefixRow {
+    std::int64_t RecId = 0;
+    std::wstring Pref, Idx;
+  };
+
+  // Reads the prefix store into the list, sorted on the prefix.
+  void FillList();
+  // Makes the first row whose prefix reads as `prefix` (ignoring case)
+  // current, with up to five rows above it in view; false when none does.
+  bool LocatePrefix(const std::wstring& prefix);
+  // Makes the first row current, when there is one.
+  void FirstRow();
+  // The row of the list that is current, -1 for none.
+  int CurrentRow() const;
+  const std::vector<PrefixRow>& Rows() const { return rows_; }
+  // Shows the delete button only while a prefix row is current.
+  void RefreshDeleteButton();
+  // OK is enabled exactly when the name is usable as a file name.
+  void RefreshOkButton();
+
+  void Chp_NomChange();
+  void Dbg_1Change();
+  void Dbg_1DblClick();
+  void Nbt_DeleteClick();
+  void Nbt_OkClick();
+  void Nbt_CancelClick();
+
+ protected:
+  bool PreviewKey(const MSG& msg) override;
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void ShowCount();
+  void FitColumns();
+  // The store follows the list's current row, as a list bound to it would.
+  void SyncStoreRow();
+  std::vector<PrefixRow> rows_;
+};
+
+// Returns 0 when the user confirmed a prefix (`prefix` is then the name
+// field's text as typed, and is remembered for the next time) and -1 when
+// the user cancelled. A non-zero offset places the dialog that far right of
+// and below the owner's top-left corner when that corner lies past 100
+// pixels on both axes; otherwise it is centred on the main window.
+int ShowRename(win::Form& owner, std::wstring& prefix, int offset);
+
+}  // namespace vexa
