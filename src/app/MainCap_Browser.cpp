@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/MainCap_Frm.h"
+#include "browser/SoveImage_Frm.h"
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
@@ -59,10 +60,8 @@ void TFrm_MainCap::BuildCommandBar() {
   win::CommandBar::Item& files = bar.Add(L"dxBarSubItem1", L"Fichiers");
   files.OnPopup = [this] { dxBarSubItem1Popup(); };
   win::PopupMenu& f = files.Menu;
-  // Saving under another name needs the save-as window, which this version lacks.
-  win::MenuItem& save = AddCommand(f, L"Nbt_Save", L"Enregistrer l'image s\u00E9lectionn\u00E9e sous ( CTRL + S )", {});
-  save.Hint = L"Enregistrer l'image s\u00E9lectionn\u00E9e sous : commande indisponible dans cette version";
-  save.Enabled = false;
+  AddCommand(f, L"Nbt_Save", L"Enregistrer l'image s\u00E9lectionn\u00E9e sous ( CTRL + S )",
+             [this] { Nbt_SaveClick(); });
   AddCommand(f, L"Nbt_ToClip", L"Copier l'image s\u00E9lectionn\u00E9e dans le presse papier ( CTRL + C )",
              [this] { Nbt_ToClipClick(); });
   f.AddSeparator();
@@ -115,8 +114,8 @@ void TFrm_MainCap::ClearFocus() { ::SetFocus(Hwnd()); }
 void TFrm_MainCap::UpdateCommandStates() {
   const bool selected = HasSelectedCapture();
   Bar_Cap().SetEnabled(L"Dxb_Tools", selected);
-  for (const wchar_t* name : {L"Nbt_Delete", L"Nbt_ToClip", L"Nbt_Vexa", L"Nbt_best"}) Command(name).Enabled = selected;
-  Command(L"Nbt_Save").Enabled = false;
+  for (const wchar_t* name : {L"Nbt_Save", L"Nbt_Delete", L"Nbt_ToClip", L"Nbt_Vexa", L"Nbt_best"})
+    Command(name).Enabled = selected;
   win::ImageView& view = Img_I();
   const bool crop = selected && view.HasSelection();
   Command(L"Nbt_Crop").Enabled = crop;
@@ -165,12 +164,15 @@ bool TFrm_MainCap::FormKeyDown(WPARAM key) {
     case 'F':
       Nbt_DirClick();
       return true;
+    case 'S':
+      if (!shown || !Command(L"Nbt_Save").Enabled) return false;
+      Nbt_SaveClick();
+      return true;
     case 'U':
       if (!shown || !Command(L"Nbt_Undo").Enabled) return false;
       Nbt_UndoClick();
       return true;
     default:
-      // Ctrl+S waits for the save-as window: its command stays disabled.
       return false;
   }
 }
@@ -275,6 +277,25 @@ void TFrm_MainCap::Nbt_DeleteClick() {
     strip.UnlockUpdate();
     win::ProcessPendingMessages();
   }
+  UpdateCommandStates();
+}
+
+void TFrm_MainCap::Nbt_SaveClick() {
+  if (!CommandGuard() || !HasSelectedCapture() || Tmb_I().Count() == 0) return;
+  win::ProcessPendingMessages();
+  try {
+    const std::wstring start = ReadSettingFolder(L"CAPTURE", L"OTREPAT", DestFolder);
+    std::wstring written;
+    ShowSoveImage(*this, Tmb_I().PathOf(Tmb_I().Selected()), start,
+                  L"Enregistrer l'image de capture s\u00E9lectionn\u00E9e sous...", true, written);
+    // Several files written in one go name no single folder to start from.
+    if (!written.empty() && written.find(L',') == std::wstring::npos)
+      WriteSettingFolder(L"CAPTURE", L"OTREPAT", FolderOf(written), false);
+  } catch (const std::exception&) {
+    // The dialog reports its own failures; the page stays as it was.
+  }
+  CloseCornerHit = false;
+  win::ProcessPendingMessages();
   UpdateCommandStates();
 }
 

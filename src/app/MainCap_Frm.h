@@ -107,6 +107,7 @@ class TFrm_MainCap : public win::Form {
   static std::wstring DesktopShortcutFile();
   void dxBarSubItem1Popup();
   void Dxb_RakClick();
+  void Nbt_SaveClick();
   void Nbt_ToClipClick();
   void Nbt_BestClick(bool fromMenu);
   void Nbt_DeleteClick();

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "AppTestUtil.h"
+#include "browser/SoveImage_Frm.h"
 #include "core/TextTools.h"
 #include "imaging/ImageFiles.h"
 #include "toolkit/AppFolders.h"
@@ -98,15 +99,12 @@ TEST(CapturesPage, StartShowsTheNewestWithItsCommands) {
   EXPECT_EQ(f[L"Lab_NomImg"].Text(), paths[0]);
   EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille de l'image : 102 x 80");
   EXPECT_TRUE(f.Bar_Cap()[L"Dxb_Tools"].Enabled);
-  for (const wchar_t* name : {L"Nbt_Delete", L"Nbt_ToClip", L"Nbt_best"}) EXPECT_TRUE(f.Command(name).Enabled);
+  for (const wchar_t* name : {L"Nbt_Save", L"Nbt_Delete", L"Nbt_ToClip", L"Nbt_best"}) EXPECT_TRUE(f.Command(name).Enabled);
   // Nothing selected in the viewer and nothing to undo yet.
   EXPECT_FALSE(f.Command(L"Nbt_Crop").Enabled);
   EXPECT_FALSE(f.Command(L"Nbt_Undo").Enabled);
   EXPECT_FALSE(f[L"Nbt_C"].Visible());
   EXPECT_FALSE(f[L"Nbt_U"].Visible());
-  // No save-as window in this version: the command says so and stays off.
-  EXPECT_FALSE(f.Command(L"Nbt_Save").Enabled);
-  EXPECT_FALSE(Key(f, 'S', true));
   // No companion editors beside the tests.
   EXPECT_FALSE(f.Command(L"Nbt_Vexa").Visible);
   EXPECT_FALSE(f.Command(L"Nbt_Paint").Visible);
@@ -420,4 +418,40 @@ TEST(CapturesPage, RightClickOpensTheTrayMenuOnTheStripAndTheViewer) {
     EXPECT_EQ(first.substr(0, 18), L"Afficher / R\u00E9duire") << ToUtf8(name);
     WaitUntil([&] { return !f.Pop_Restore.IsOpen(); }, 3000);
   }
+}
+
+TEST(CapturesPage, SaveAsRemembersTheFolderOfASingleFileOnly) {
+  const auto paths = PrepareCaptures(1);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  ScratchFolder target(L"saveas");
+  std::wstring caption;
+  auto saveAs = [&](std::initializer_list<int> formats) {
+    win::SetModalShownHook([&](win::Form& form) {
+      auto* dlg = dynamic_cast<TFrm_SoveImage*>(&form);
+      ASSERT_NE(dlg, nullptr);
+      caption = dlg->Caption();
+      ASSERT_TRUE(dlg->Dir_T.SelectFolder(target.Path()));
+      win::Control& list = (*dlg)[L"Chp_Format"];
+      for (int i = 0; i < list.ItemCount(); ++i) list.SetItemChecked(i, false);
+      for (int i : formats) list.SetItemChecked(i, true);
+      dlg->RefreshState();
+      dlg->Nbt_OkClick();
+    });
+    EXPECT_TRUE(Key(f, 'S', true));
+    win::SetModalShownHook(nullptr);
+  };
+  saveAs({TFrm_SoveImage::fmPng});
+  EXPECT_EQ(caption, L" Enregistrer l'image de capture s\u00E9lectionn\u00E9e sous...");
+  EXPECT_TRUE(Exists(target / L"CAPTURE_00001.png"));
+  EXPECT_TRUE(SameTextI(ReadSettingFolder(L"CAPTURE", L"OTREPAT", L""), target.Path()));
+  // Two formats at once: the folder setting stays where it was.
+  WriteSettingFolder(L"CAPTURE", L"OTREPAT", AppFolder + L"Captures\\", true);
+  saveAs({TFrm_SoveImage::fmJpg, TFrm_SoveImage::fmBmp});
+  EXPECT_TRUE(Exists(target / L"CAPTURE_00001.jpg"));
+  EXPECT_TRUE(Exists(target / L"CAPTURE_00001.bmp"));
+  EXPECT_TRUE(SameTextI(ReadSettingFolder(L"CAPTURE", L"OTREPAT", L""), AppFolder + L"Captures\\"));
+  // The capture itself, the strip and the history are untouched.
+  EXPECT_EQ(f.Tmb_I().Count(), 1);
+  EXPECT_EQ(HistoryLines(), paths);
 }

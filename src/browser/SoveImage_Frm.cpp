@@ -1,0 +1,692 @@
+#include "browser/SoveImage_Frm.h"
+
+#include <iterator>
+
+#include "browser/QueFaire_Frm.h"
+#include "browser/Rename_Frm.h"
+#include "core/ColorTools.h"
+#include "core/PathLogic.h"
+#include "core/TextTools.h"
+#include "imaging/FileTypes.h"
+#include "imaging/ImageFiles.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/Resample.h"
+#include "toolkit/AppFolders.h"
+#include "toolkit/CreaDos_Frm.h"
+#include "toolkit/Dlg_Frm.h"
+#include "toolkit/FileOps.h"
+#include "toolkit/HistoDirs_Frm.h"
+#include "toolkit/ImgStores.h"
+#include "toolkit/ResStrings.h"
+#include "toolkit/ToolsImg.h"
+#include "toolkit/WinTools.h"
+
+namespace vexa {
+
+using win::akBottom;
+using win::akLeft;
+using win::akRight;
+using win::akTop;
+using win::akTopLeft;
+using win::Kind;
+
+namespace {
+
+constexpr int kClientW = 600;
+constexpr int kTopH = 100;      // name, prefix option and size panel
+constexpr int kSizeH = 27;      // the size panel, at the bottom of the top panel
+constexpr int kBottomH = 374;   // folder tree, format list and buttons
+constexpr int kStatusH = 20;
+constexpr int kClientH = kTopH + kBottomH + kStatusH;
+constexpr int kListH = 280;     // the format list over a settings panel
+constexpr int kPanelH = 53;     // what the list gains when no settings panel shows
+constexpr int kHelpContext = 5041;
+constexpr int kMaxSide = 999999999;
+constexpr int kDefaultPaper = 4;  // "A4"
+constexpr int kDefaultJpegQuality = 80;
+
+const win::ControlDesign kDesign[] = {
+    {Kind::Panel, L"Pan_Main", nullptr, 0, 0, kClientW, kTopH + kBottomH, L"", L"", akLeft | akTop | akRight},
+    {Kind::Panel, L"Pan_Top", L"Pan_Main", 0, 0, kClientW, kTopH, L"", L"", akLeft | akTop | akRight},
+    {Kind::Label, L"Lab_Nom", L"Pan_Top", 8, 6, 300, 16, L"Nom de l'image"},
+    {Kind::Edit, L"Chp_Nom", L"Pan_Top", 8, 22, 548, 22, L"", L"", akLeft | akTop | akRight},
+    {Kind::Button, L"Nbt_Prefix", L"Pan_Top", 560, 21, 32, 24, L"...",
+     L"Choisir un pr\u00E9fixe parmi ceux existants...", akTop | akRight},
+    {Kind::CheckBox, L"Chp_OkIndice", L"Pan_Top", 8, 50, 400, 18,
+     L"Utiliser ce nom comme pr\u00E9fixe du nom du fichier"},
+    {Kind::Label, L"Lab_Formats", L"Pan_Top", 432, 55, 160, 16, L"Formats"},
+    {Kind::Panel, L"Pan_Taille", L"Pan_Top", 0, kTopH - kSizeH, kClientW, kSizeH, L"", L"",
+     akLeft | akTop | akRight},
+    {Kind::Label, L"Lab_Taille", L"Pan_Taille", 8, 6, 196, 16, L"Taille d'enregistrement ( pixels )"},
+    {Kind::Label, L"Lab_Lrg", L"Pan_Taille", 206, 6, 22, 16, L"Lrg"},
+    {Kind::SpinEdit, L"Chp_Lrg", L"Pan_Taille", 228, 2, 70, 22},
+    {Kind::Label, L"Lab_Ht", L"Pan_Taille", 304, 6, 18, 16, L"Ht"},
+    {Kind::SpinEdit, L"Chp_Ht", L"Pan_Taille", 322, 2, 70, 22},
+    {Kind::Button, L"Nbt_Undo", L"Pan_Taille", 396, 2, 30, 22, L"\u2190",
+     L"Remettre la taille d'origine de l'image ( Undo )"},
+    {Kind::Label, L"Lab_FormatsTaille", L"Pan_Taille", 432, 10, 160, 16, L"Formats"},
+    {Kind::Panel, L"Pan_Bottom", L"Pan_Main", 0, kTopH, kClientW, kBottomH, L"", L"", akLeft | akTop | akRight},
+    {Kind::TreeView, L"Dir_T", L"Pan_Bottom", 8, 2, 416, kListH + kPanelH, L"", L"Liste des dossiers de destination"},
+    {Kind::ListView, L"Chp_Format", L"Pan_Bottom", 432, 2, 160, kListH, L"",
+     L"Conseil : si l'image \u00E0 des zones transparentes, enregistrez au format Png", akTopLeft,
+     win::kfCheckBoxes | win::kfNoHeader},
+    {Kind::Panel, L"Pan_BMP", L"Pan_Bottom", 432, 2 + kListH, 160, kPanelH},
+    {Kind::Label, L"Lab_BmpColor", L"Pan_BMP", 0, 8, 160, 16, L"Couleurs Bmp"},
+    {Kind::ComboBox, L"Chp_BmpColor", L"Pan_BMP", 0, 26, 160, 200},
+    {Kind::Panel, L"Pan_Pdf", L"Pan_Bottom", 432, 2 + kListH, 160, kPanelH, L"", L"", akTopLeft, win::kfHidden},
+    {Kind::Label, L"Lab_Pdf", L"Pan_Pdf", 0, 8, 160, 16, L"Taille de la page"},
+    {Kind::ComboBox, L"Chp_Pdf", L"Pan_Pdf", 0, 26, 160, 240},
+    {Kind::Button, L"Nbt_HistoDir", L"Pan_Bottom", 8, 342, 84, 26, L"Historique",
+     L"Historique des derniers dossiers de travail ( CTRL + H )"},
+    {Kind::Button, L"Nbt_Home", L"Pan_Bottom", 96, 342, 70, 26, L"Origine",
+     L"S\u00E9lectionner le dossier d'origine..."},
+    {Kind::Button, L"Nbt_NewDir", L"Pan_Bottom", 170, 342, 110, 26, L"Nouveau dossier",
+     L"Cr\u00E9er un nouveau dossier ( INS )", akTopLeft, win::kfDisabled},
+    {Kind::Button, L"Nbt_Ok", L"Pan_Bottom", 432, 342, 76, 26, L"OK", L"Quitter en enregistrant ( F12 )", akTopLeft,
+     win::kfDefault | win::kfDisabled},
+    {Kind::Button, L"Nbt_Cancel", L"Pan_Bottom", 512, 342, 80, 26, L"Abandonner",
+     L"Quitter sans enregistrer ( ESC )"},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, kClientH - kStatusH, kClientW, kStatusH, L"", L"", akLeft | akBottom},
+};
+
+struct FormatInfo {
+  const wchar_t* name;
+  const wchar_t* ext;
+  img::TImageFileType type;
+};
+const FormatInfo kFormats[TFrm_SoveImage::kFormatCount] = {
+    {L"Jpg", L".jpg", img::ftJPEG}, {L"Bmp", L".bmp", img::ftBMP}, {L"Gif", L".gif", img::ftGIF},
+    {L"Tif", L".tif", img::ftTIFF}, {L"Png", L".png", img::ftPNG}, {L"Pcx", L".pcx", img::ftPCX},
+    {L"Tga", L".tga", img::ftTGA},  {L"Ico", L".ico", img::ftICO}, {L"Pxm", L".pxm", img::ftPXM},
+    {L"Ps", L".ps", img::ftPS},     {L"Pdf", L".pdf", img::ftPDF}, {L"Psd", L".psd", img::ftPSD},
+    {L"Dcx", L".dcx", img::ftDCX},
+};
+
+// "Couleurs Bmp": bits per sample and samples per pixel of each entry.
+struct BmpDepth {
+  const wchar_t* name;
+  int bits, samples;
+};
+const BmpDepth kBmpDepths[] = {
+    {L"Noir & blanc", 1, 1}, {L"16 couleurs", 4, 1},         {L"256 couleurs", 8, 1},
+    {L"16 M\u00B0", 8, 3},   {L"16 M\u00B0 (32bit)", 8, 3},
+};
+constexpr int kBmpTrueColour = 3;
+
+const wchar_t* const kPapers[] = {L"A0", L"A1", L"A2", L"A3",     L"A4",
+                                  L"A5", L"A6", L"B5", L"Lettre", L"L\u00E9gal",
+                                  L"Pixels de l'image"};
+
+const wchar_t kSizeQuestion[] =
+    L"La taille indiqu\u00E9e est diff\u00E9rente de celle de l'image\n\u00A70\n\n"
+    L"Confirmez que l'image doit \u00EAtre enregistr\u00E9e \u00E0 cette taille...";
+const wchar_t kNotWritten[] = L"\u00A70\nImpossible d'enregistrer l'image dans ce fichier...";
+
+int ClampSide(double v) {
+  if (!(v > 0)) return 0;
+  return v >= kMaxSide ? kMaxSide : static_cast<int>(v);  // the fraction is dropped
+}
+
+}  // namespace
+
+TFrm_SoveImage::TFrm_SoveImage(win::Form& owner) {
+  SetDesignClientSize(kClientW, kClientH);
+  CreateForm(L" Enregistrer l'image...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  SizeClientArea(*this, kClientW, kClientH);
+  ::SetWindowContextHelpId(Hwnd(), kHelpContext);
+  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
+  Build(kDesign);
+  KeyPreview = true;
+  win::Control& bar = (*this)[L"Stb_1"];
+  bar.SetFont(L"Arial", 11);
+  SetHintBar(&bar);
+
+  Busy = true;
+  KeptDepth.fill(Depth{});
+  topDesignHeight_ = kTopH;
+
+  win::Control& formats = (*this)[L"Chp_Format"];
+  formats.SetColumns({{L"", 136}});
+  std::vector<std::wstring> names;
+  for (const auto& f : kFormats) names.push_back(f.name);
+  formats.SetItems(names);
+  formats.Tag = kListH;
+  std::vector<std::wstring> depths;
+  for (const auto& d : kBmpDepths) depths.push_back(d.name);
+  (*this)[L"Chp_BmpColor"].SetItems(depths);
+  (*this)[L"Chp_BmpColor"].SetItemIndex(kBmpTrueColour);
+  (*this)[L"Chp_Pdf"].SetItems(std::vector<std::wstring>(std::begin(kPapers), std::end(kPapers)));
+  (*this)[L"Chp_Pdf"].SetItemIndex(kDefaultPaper);
+  for (const wchar_t* side : {L"Chp_Lrg", L"Chp_Ht"}) (*this)[side].SetRange(0, kMaxSide);
+  ::SendMessageW((*this)[L"Chp_Nom"].Hwnd(), EM_LIMITTEXT, MAX_PATH, 0);
+
+  // Both settings panels take the same place under the list.
+  const RECT bmp = (*this)[L"Pan_BMP"].Bounds();
+  (*this)[L"Pan_Pdf"].SetBounds(bmp.left, bmp.top, bmp.right - bmp.left, bmp.bottom - bmp.top);
+
+  // The dialog's own copy of the picture starts as an empty white pixel.
+  ImageCopy.Image = img::Image(1, 1, img::Argb(255, 255, 255, 255));
+  ImageCopy.Params = img::FileParams();
+
+  Dir_T.Attach((*this)[L"Dir_T"]);
+  (*this)[L"Dir_T"].OnChange = [this] {
+    if (!Reloading) RefreshState();
+  };
+  (*this)[L"Chp_Nom"].OnChange = [this] { Chp_NomChange(); };
+  formats.OnChange = [this] { Chp_FormatChange(); };
+  formats.OnClick = [this] { Chp_FormatChange(); };
+  (*this)[L"Chp_Lrg"].OnChange = [this] { Chp_LrgChange(); };
+  (*this)[L"Chp_Ht"].OnChange = [this] { Chp_HtChange(); };
+  (*this)[L"Nbt_Undo"].OnClick = [this] { Nbt_UndoClick(); };
+  (*this)[L"Chp_OkIndice"].OnClick = [this] { Chp_OkIndiceClick(); };
+  (*this)[L"Nbt_Prefix"].OnClick = [this] { Nbt_PrefixClick(); };
+  (*this)[L"Nbt_HistoDir"].OnClick = [this] { Nbt_HistoDirClick(); };
+  (*this)[L"Nbt_Home"].OnClick = [this] { Nbt_HomeClick(); };
+  (*this)[L"Nbt_NewDir"].OnClick = [this] { Nbt_NewDirClick(); };
+  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
+  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
+
+  FitControlsToForm(*this, 4);
+  CentreOnWindow(Hwnd(), owner.Hwnd());
+  KeepOnMonitor(Hwnd());
+}
+
+TFrm_SoveImage::~TFrm_SoveImage() { Dir_T.Detach(); }
+
+std::wstring TFrm_SoveImage::FormatName(int entry) const {
+  return entry >= 0 && entry < kFormatCount ? kFormats[entry].name : std::wstring();
+}
+
+int TFrm_SoveImage::CurrentFormat() const { return (*this)[L"Chp_Format"].ItemIndex(); }
+
+void TFrm_SoveImage::ShowSizePanel(bool on) {
+  (*this)[L"Pan_Taille"].SetVisible(on);
+  (*this)[L"Lab_Formats"].SetVisible(!on);
+  if (on || topDesignHeight_ != kTopH) return;
+  // Without the size panel the top panel and the whole dialog lose its height.
+  topDesignHeight_ = kTopH - kSizeH;
+  win::Control& top = (*this)[L"Pan_Top"];
+  const RECT t = top.Bounds();
+  top.SetBounds(t.left, t.top, t.right - t.left, Scale(topDesignHeight_));
+  win::Control& bottom = (*this)[L"Pan_Bottom"];
+  const RECT b = bottom.Bounds();
+  bottom.SetBounds(b.left, b.top - Scale(kSizeH), b.right - b.left, b.bottom - b.top);
+  win::Control& main = (*this)[L"Pan_Main"];
+  const RECT m = main.Bounds();
+  main.SetBounds(m.left, m.top, m.right - m.left, m.bottom - m.top - Scale(kSizeH));
+  SizeClientArea(*this, kClientW, kClientH - kSizeH);
+  ::SendMessageW((*this)[L"Stb_1"].Hwnd(), WM_SIZE, 0, 0);
+  FitControlsToForm(*this, 4);
+}
+
+void TFrm_SoveImage::Prepare(const std::wstring& fileName, const std::wstring& startFolder,
+                             const std::wstring& caption, bool allowResize) {
+  Busy = true;
+  (*this)[L"Nbt_Ok"].SetEnabled(false);
+  ResultList.clear();
+  if (!IsBlank(caption)) SetCaption(L" " + caption);
+
+  // A file that cannot be read leaves the white pixel, saved as such.
+  LoadImageFile(fileName, ImageCopy);
+  SourceFile = fileName;
+
+  MultiFrame = FileExists(SourceFile) && ImageCountOfFile(SourceFile) > 1;
+  ResizeAllowed = allowResize && !MultiFrame;
+  ShowSizePanel(ResizeAllowed);
+
+  const int width = ImageCopy.Image.Width(), height = ImageCopy.Image.Height();
+  win::Control& lrg = (*this)[L"Chp_Lrg"];
+  win::Control& ht = (*this)[L"Chp_Ht"];
+  lrg.SetValue(width);
+  ht.SetValue(height);
+  lrg.Tag = width;
+  ht.Tag = height;
+  Ratio = height != 0 ? static_cast<double>(width) / height : 1.0;
+
+  std::wstring initialPath;
+  if (!IsBlank(SourceFile) && FileExists(SourceFile) && !SameFolder(FolderOf(SourceFile), WorkTempFolder)) {
+    initialPath = SourceFile;
+  } else {
+    const std::wstring stored = ReadSettingFolder(L"SOVEIMG", L"PATH", L"");
+    initialPath = (FolderExists(stored) ? AddSlash(stored) : AppFolder) + ExtractFileName(SourceFile);
+  }
+
+  Reloading = true;
+  Dir_T.Fill();
+  const std::wstring shown =
+      !IsBlank(startFolder) && FolderExists(startFolder) ? startFolder : ExtractFilePath(initialPath);
+  if (!Dir_T.SelectFolder(shown) && !TreeView_GetSelection(Dir_T.Hwnd()))
+    TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
+  Reloading = false;
+  HomeFolder = Dir_T.SelectedFolder();
+
+  Preselect();
+
+  std::wstring name = Trim(BareFileName(SourceFile));
+  (*this)[L"Chp_Nom"].SetText(name.empty() ? L"Image" : name);
+
+  ShowHint(Caption());
+  Busy = false;
+  RefreshState();
+}
+
+void TFrm_SoveImage::Preselect() {
+  const img::FileParams& p = ImageCopy.Params;
+  auto keep = [&](DepthSlot slot) { KeptDepth[slot] = {p.BitsPerSample, p.SamplesPerPixel}; };
+  int entry = fmJpg;
+  bool makeCurrent = true;
+  switch (p.FileType) {
+    case img::ftTIFF: entry = fmTif; keep(dsTiff); break;
+    case img::ftGIF: entry = fmGif; keep(dsGif); break;
+    case img::ftPCX: entry = fmPcx; break;
+    case img::ftBMP:
+      entry = fmBmp;
+      if (p.SamplesPerPixel == 1) {
+        const int index = p.BitsPerSample == 1 ? 0 : p.BitsPerSample == 4 ? 1 : p.BitsPerSample == 8 ? 2 : -1;
+        if (index >= 0) (*this)[L"Chp_BmpColor"].SetItemIndex(index);
+      }
+      break;
+    case img::ftICO: entry = fmIco; break;
+    case img::ftPNG: entry = fmPng; keep(dsPng); break;
+    case img::ftTGA:
+      entry = fmTga;
+      keep(dsTga);
+      makeCurrent = false;
+      break;
+    case img::ftPXM: entry = fmPxm; break;
+    case img::ftPS: entry = fmPs; break;
+    case img::ftPDF: entry = fmPdf; break;
+    case img::ftDCX: entry = fmDcx; break;
+    case img::ftPSD: entry = fmPsd; break;
+    default: entry = fmJpg; break;
+  }
+  win::Control& formats = (*this)[L"Chp_Format"];
+  formats.SetItemChecked(entry, true);
+  if (makeCurrent) formats.SetItemIndex(entry);
+}
+
+void TFrm_SoveImage::RefreshState() {
+  Writable = FolderIsWritable(Dir_T.SelectedFolder());
+  (*this)[L"Nbt_NewDir"].SetEnabled(Writable);
+
+  win::Control& formats = (*this)[L"Chp_Format"];
+  bool anyChecked = false;
+  for (int i = 0; i < formats.ItemCount() && !anyChecked; ++i) anyChecked = formats.ItemChecked(i);
+  // A side of 0 cannot be resampled to: OK waits for a real size.
+  const bool sizeUsable = !ResizeAllowed || ((*this)[L"Chp_Lrg"].Value() > 0 && (*this)[L"Chp_Ht"].Value() > 0);
+  (*this)[L"Nbt_Ok"].SetEnabled(Writable && !ValidFileName((*this)[L"Chp_Nom"].Text()).empty() && anyChecked &&
+                                sizeUsable);
+
+  // The settings panels follow the highlighted entry, not the check marks.
+  const int current = formats.ItemIndex();
+  const bool bmp = current == fmBmp, pdf = current == fmPdf;
+  (*this)[L"Pan_BMP"].SetVisible(bmp);
+  (*this)[L"Pan_Pdf"].SetVisible(pdf);
+  const RECT r = formats.Bounds();
+  const int height = Scale(formats.Tag + (bmp || pdf ? 0 : kPanelH));
+  if (r.bottom - r.top != height) formats.SetBounds(r.left, r.top, r.right - r.left, height);
+}
+
+void TFrm_SoveImage::Chp_NomChange() {
+  if (Busy) return;
+  RefreshState();
+}
+
+void TFrm_SoveImage::Chp_FormatChange() {
+  if (Busy) return;
+  RefreshState();
+}
+
+void TFrm_SoveImage::Chp_LrgChange() {
+  if (Busy) return;
+  if (Ratio != 0) {
+    Busy = true;
+    (*this)[L"Chp_Ht"].SetValue(ClampSide((*this)[L"Chp_Lrg"].Value() / Ratio));
+    Busy = false;
+  }
+  RefreshState();
+}
+
+void TFrm_SoveImage::Chp_HtChange() {
+  if (Busy) return;
+  if (Ratio != 0) {
+    Busy = true;
+    (*this)[L"Chp_Lrg"].SetValue(ClampSide((*this)[L"Chp_Ht"].Value() * Ratio));
+    Busy = false;
+  }
+  RefreshState();
+}
+
+void TFrm_SoveImage::Nbt_UndoClick() {
+  if (Busy) return;
+  Busy = true;
+  win::Control& lrg = (*this)[L"Chp_Lrg"];
+  win::Control& ht = (*this)[L"Chp_Ht"];
+  lrg.SetValue(lrg.Tag);
+  ht.SetValue(ht.Tag);
+  Busy = false;
+  RefreshState();
+}
+
+void TFrm_SoveImage::Chp_OkIndiceClick() {
+  if (Busy) return;
+  win::Control& nameField = (*this)[L"Chp_Nom"];
+  if ((*this)[L"Chp_OkIndice"].Checked()) {
+    NameBeforePrefix = nameField.Text();
+    StripNameIndex(NameBeforePrefix, StrippedName);
+    nameField.SetText(StrippedName);
+  } else if (!NameBeforePrefix.empty() && !StrippedName.empty() && nameField.Text() == StrippedName) {
+    nameField.SetText(NameBeforePrefix);
+  }
+  FocusControlRetry(&nameField, 10);
+  RefreshState();
+}
+
+void TFrm_SoveImage::Nbt_PrefixClick() {
+  std::wstring prefix = (*this)[L"Chp_Nom"].Text();
+  if (ShowRename(*this, prefix, -30) != 0) return;
+  (*this)[L"Chp_OkIndice"].SetChecked(true);
+  (*this)[L"Chp_Nom"].SetText(prefix);
+  RefreshState();
+}
+
+void TFrm_SoveImage::Nbt_HistoDirClick() {
+  std::wstring folder;
+  if (ShowHistoDirs(*this, L"WorkDir", folder)) Dir_T.SelectFolder(folder);
+}
+
+void TFrm_SoveImage::Nbt_HomeClick() {
+  Dir_T.SelectFolder(HomeFolder);
+  win::Control& tree = (*this)[L"Dir_T"];
+  if (tree.CanFocus()) tree.Focus();
+}
+
+void TFrm_SoveImage::Nbt_NewDirClick() {
+  if ((*this)[L"Nbt_NewDir"].Enabled()) {
+    std::wstring newFolder;
+    if (ShowCreaDos(*this, Dir_T.SelectedFolder(), newFolder, 0, 0)) {
+      Reloading = true;
+      BeginRedrawLock((*this)[L"Pan_Bottom"].Hwnd());
+      const bool made = FolderExists(newFolder) || ForceFolders(newFolder);
+      if (made) {
+        Dir_T.Fill();
+        Dir_T.SelectFolder(newFolder);
+      }
+      EndRedrawLock((*this)[L"Pan_Bottom"].Hwnd());
+      Reloading = false;
+      win::ProcessPendingMessages();
+      RefreshState();
+      if (!made) ShowNotice(*this, FillPlaceholders(LoadResString(IDS_FOLDER_NOT_CREATED), newFolder), 5);
+    }
+  }
+  (*this)[L"Dir_T"].Focus();
+}
+
+void TFrm_SoveImage::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
+
+bool TFrm_SoveImage::PreviewKey(const MSG& msg) {
+  if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_Nom"].Hwnd())
+    return NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0';
+  if (msg.message == WM_KEYUP && msg.hwnd == (*this)[L"Chp_Format"].Hwnd() && msg.wParam >= VK_NEXT &&
+      msg.wParam <= VK_DOWN) {
+    if (!Busy) {
+      win::ProcessPendingMessages();
+      RefreshState();
+    }
+    return false;
+  }
+  if (msg.message != WM_KEYDOWN) return false;
+  switch (msg.wParam) {
+    case VK_ESCAPE:
+      Nbt_CancelClick();
+      return true;
+    case VK_F12:
+      if (!Busy) {
+        RefreshState();
+        if ((*this)[L"Nbt_Ok"].CanFocus()) Nbt_OkClick();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TFrm_SoveImage::PaintStatusText(const DRAWITEMSTRUCT& dis, const std::wstring& text) {
+  Form::PaintStatusText(dis, IsBlank(text) ? Caption() : text);
+}
+
+// ------------------------------------------------------------ saving
+
+void TFrm_SoveImage::Nbt_OkClick() {
+  if (Busy) return;
+  RefreshState();
+  win::ProcessPendingMessages();
+  if (!(*this)[L"Nbt_Ok"].Enabled()) return;
+
+  const HCURSOR previousCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  win::Control& mainPanel = (*this)[L"Pan_Main"];
+  FreezePanel(mainPanel);
+  Busy = true;
+  bool proceed = true;
+  if (MultiFrame) Frames.clear();
+
+  win::Control& lrg = (*this)[L"Chp_Lrg"];
+  win::Control& ht = (*this)[L"Chp_Ht"];
+  if (ResizeAllowed && lrg.Value() != lrg.Tag) {
+    const int newWidth = lrg.Value(), newHeight = ht.Value();
+    const std::wstring sizeText = L"Taille d'enregistrement " + std::to_wstring(newWidth) + L" x " +
+                                  std::to_wstring(newHeight) + L"  ( au lieu de " + std::to_wstring(lrg.Tag) +
+                                  L" x " + std::to_wstring(ht.Tag) + L" )";
+    if (!AskYesNo(*this, FillPlaceholders(kSizeQuestion, sizeText))) {
+      proceed = false;
+    } else {
+      const auto filter =
+          newWidth >= 100 && newHeight >= 100 ? img::ResampleFilter::Lanczos3 : img::ResampleFilter::Linear;
+      try {
+        img::Image resized = Ratio > 1.0 ? img::ResampleToWidth(ImageCopy.Image, newWidth, filter)
+                                         : img::ResampleToHeight(ImageCopy.Image, newHeight, filter);
+        ImageCopy.Image = std::move(resized);
+        ImageCopy.Params.Width = ImageCopy.Image.Width();
+        ImageCopy.Params.Height = ImageCopy.Image.Height();
+      } catch (const std::exception&) {
+        // Too large for the library: said like a write failure, nothing written.
+        proceed = false;
+        ShowNotice(*this, FillPlaceholders(kNotWritten, (*this)[L"Chp_Nom"].Text()));
+      }
+    }
+  }
+
+  if (proceed) {
+    const std::wstring folder = AddSlash(Dir_T.SelectedFolder());
+    AddHistoDir(L"WorkDir", folder);
+    const std::wstring name = ValidFileName((*this)[L"Chp_Nom"].Text());
+    int choice = qfCopy;
+    win::Control& formats = (*this)[L"Chp_Format"];
+    for (int entry = 0; entry < kFormatCount && proceed; ++entry)
+      if (formats.ItemChecked(entry)) proceed = SaveFormat(entry, folder, name, choice);
+    if (MultiFrame) Frames.clear();
+  }
+
+  mainPanel.SetEnabled(true);
+  Busy = false;
+  ::SetCursor(previousCursor ? previousCursor : ::LoadCursorW(nullptr, IDC_ARROW));
+  win::ProcessPendingMessages();
+  if (proceed) SetModalResult(win::mrOk);
+}
+
+bool TFrm_SoveImage::ResolveExisting(std::wstring& target, int choice) const {
+  switch (choice % qfForAll) {
+    case qfSkip:
+      // Skipping means what it says: an existing file stays as it is and
+      // this format is not written in this attempt.
+      return !FileExists(target);
+    case qfReplace:
+      if (FileExists(target)) DeleteFileSafe(target, true, false);
+      return true;
+    case qfCopy:
+      target = UniqueCopyName(target);
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool TFrm_SoveImage::SaveFormat(int entry, const std::wstring& folder, const std::wstring& name, int& choice) {
+  const FormatInfo& format = kFormats[entry];
+  win::Control& formats = (*this)[L"Chp_Format"];
+  std::wstring target;
+  try {
+    if ((*this)[L"Chp_OkIndice"].Checked()) {
+      // Each format takes its own number; numbers whose file exists are passed over.
+      do {
+        std::wstring indexed;
+        NextIndexedName(name, false, indexed);
+        target = folder + indexed + format.ext;
+      } while (FileExists(target));
+    } else {
+      target = folder + name + format.ext;
+      if (choice < qfForAll && FileExists(target) && !ShowQueFaire(*this, target, choice, L"", 0, 0)) return false;
+    }
+
+    img::FileParams& params = ImageCopy.Params;
+    params.FileType = format.type;
+    auto useKept = [&](DepthSlot slot) {
+      if (KeptDepth[slot].BitsPerSample == -1) return;
+      params.BitsPerSample = KeptDepth[slot].BitsPerSample;
+      params.SamplesPerPixel = KeptDepth[slot].SamplesPerPixel;
+    };
+    int paper = kDefaultPaper;
+    switch (entry) {
+      case fmJpg: {
+        int quality = kDefaultJpegQuality;
+        img::Bytes source;
+        if (SameTextI(target, SourceFile) && FileExists(SourceFile) && ReadWholeFile(SourceFile, source)) {
+          const int estimated = img::EstimateJpegQuality(source);
+          if (estimated > 0) quality = estimated;  // no tables to go by: the usual quality
+        }
+        params.JpegQuality = quality;
+        break;
+      }
+      case fmBmp: {
+        const int index = (*this)[L"Chp_BmpColor"].ItemIndex();
+        const BmpDepth& d = kBmpDepths[index >= 0 && index < 5 ? index : kBmpTrueColour];
+        params.BitsPerSample = d.bits;
+        params.SamplesPerPixel = d.samples;
+        break;
+      }
+      case fmGif: useKept(dsGif); break;
+      case fmTif: useKept(dsTiff); break;
+      case fmPng: useKept(dsPng); break;
+      case fmTga: useKept(dsTga); break;
+      case fmPdf: {
+        const int index = (*this)[L"Chp_Pdf"].ItemIndex();
+        paper = index >= 0 ? index : kDefaultPaper;
+        break;
+      }
+      default: break;
+    }
+
+    bool skipped = false;
+    if (MultiFrame && (entry == fmGif || entry == fmTif)) {
+      SaveFramesInPlace(target, format.type, choice, skipped);
+    } else if (MultiFrame && (entry == fmIco || entry == fmDcx)) {
+      SaveFrameList(target, format.type, choice, skipped);
+    } else if (ResolveExisting(target, choice)) {
+      SaveViewToFile(ImageCopy, target, false, paper);
+    } else {
+      skipped = true;
+    }
+    if (!skipped) ResultList += (ResultList.empty() ? L"" : L",") + target;
+    formats.SetItemChecked(entry, false);
+    return true;
+  } catch (const StoreWriteError& e) {
+    ShowNotice(*this, FillPlaceholders(kNotWritten, e.Path()));
+  } catch (const FileWriteError& e) {
+    ShowNotice(*this, FillPlaceholders(kNotWritten, e.Path()));
+  } catch (const std::exception&) {
+    // Whatever the library raised mid-attempt: said, and the attempt ends
+    // as a cancelled one does; what was written stays written.
+    ShowNotice(*this, FillPlaceholders(kNotWritten, target.empty() ? folder + name + format.ext : target));
+  }
+  return false;
+}
+
+// A multi-frame GIF or TIFF: the source's frames under the new name with
+// frame 0 replaced by the picture. The new file is made from the source's
+// contents directly rather than from a copy of it, so the recycle bin
+// receives no intermediate copy; when the source is of another format its
+// frames are rewritten in the target's.
+void TFrm_SoveImage::SaveFramesInPlace(std::wstring& target, img::TImageFileType type, int choice, bool& skipped) {
+  target = ApplyExtCase(target);
+  img::Bytes source;
+  if (!ReadWholeFile(SourceFile, source)) throw FileWriteError(SourceFile, "the source file cannot be read");
+  if (!SameTextI(target, SourceFile) && !ResolveExisting(target, choice)) {
+    skipped = true;
+    return;
+  }
+  img::FileParams& params = ImageCopy.Params;
+  params.FrameIndex = 0;
+  const img::TImageFileType sourceType = img::DetectFileType(source, img::FileTypeOfName(SourceFile));
+  img::Bytes out;
+  if (sourceType == type) {
+    out = img::ReplaceFrame0(source, ImageCopy.Image, params, type);
+  } else {
+    std::vector<img::Image> frames = img::ReadImageFrames(source, nullptr, sourceType);
+    if (frames.empty()) frames.emplace_back();
+    frames[0] = ImageCopy.Image;
+    out = img::WriteImageFrames(frames, params, type);
+  }
+  WriteFileReplacing(target, out);
+}
+
+// A multi-frame source saved as ICO or DCX: every frame of the source, the
+// first one replaced by the picture. Reading or writing the frames may fail
+// quietly: the target still counts as written.
+void TFrm_SoveImage::SaveFrameList(std::wstring& target, img::TImageFileType type, int choice, bool& skipped) {
+  target = ApplyExtCase(target);
+  Frames.clear();
+  if (FileExists(SourceFile)) {
+    try {
+      img::Bytes source;
+      if (ReadWholeFile(SourceFile, source))
+        Frames = img::ReadImageFrames(source, nullptr, img::FileTypeOfName(SourceFile));
+    } catch (...) {
+      Frames.clear();
+    }
+  }
+  if (!SameTextI(target, SourceFile) && !ResolveExisting(target, choice)) {
+    skipped = true;
+    return;
+  }
+  if (Frames.empty()) Frames.emplace_back();
+  Frames[0] = ImageCopy.Image;
+  try {
+    WriteFileReplacing(target, img::WriteImageFrames(Frames, ImageCopy.Params, type));
+  } catch (...) {
+  }
+}
+
+// ------------------------------------------------------------ entry
+
+bool ShowSoveImage(win::Form& owner, const std::wstring& fileName, const std::wstring& startFolder,
+                   const std::wstring& caption, bool allowResize, std::wstring& resultList) {
+  resultList.clear();
+  bool ok = false;
+  {
+    TFrm_SoveImage dlg(owner);
+    dlg.Prepare(fileName, startFolder, caption, allowResize);
+    // Set-up may have made it shorter.
+    CentreOnWindow(dlg.Hwnd(), owner.Hwnd());
+    KeepOnMonitor(dlg.Hwnd());
+    ok = win::ShowModal(dlg) == win::mrOk;
+    if (ok) {
+      win::ProcessPendingMessages();
+      WriteSettingFolder(L"SOVEIMG", L"PATH", dlg.Dir_T.SelectedFolder(), false);
+      resultList = dlg.ResultList;
+    }
+    ReturnToOwner(owner);
+  }
+  return ok;
+}
+
+}  // namespace vexa
