@@ -41,6 +41,7 @@ TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L"  Confirmation...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
   SizeClientArea(*this, kClientW, kClientH);
+  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
   Build(kDesign);
   KeyPreview = true;
   win::Control& bar = (*this)[L"Stb_1"];
