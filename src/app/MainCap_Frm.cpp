@@ -206,6 +206,7 @@ void TFrm_MainCap::FormCreate() {
   ForceFolders(DataFolder);
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
+  RunInstallHandOver();
   CreateImgTools();
   CreateTray();
   DoubleBufferTree((*this)[L"Pgc_1"].Hwnd());
@@ -290,6 +291,25 @@ void TFrm_MainCap::PrepareConfigPage() {
   (*this)[L"Pgc_1"].OnChange = [this] {
     if ((*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Conf"]) FocusControlRetry(&(*this)[L"Chp_Nom"], 10);
   };
+}
+
+// Files a setup program left in "Install\" go where they belong; its
+// language hint counts only together with them and never survives a start.
+void TFrm_MainCap::RunInstallHandOver() {
+  const std::wstring install = AppFolder + L"Install\\";
+  const std::wstring hint = AppFolder + L"LangCap.Txt";
+  if (FolderExists(install)) {
+    const std::pair<const wchar_t*, const std::wstring*> moves[] = {
+        {L"*.Lng", &AppFolder}, {L"*.dll", &AppFolder}, {L"*.chm", &HelpFolder}, {L"*.Rtf", &RtfFolder}};
+    for (const auto& [pattern, destination] : moves) MoveFileOrFolder(install + pattern, *destination, false, false, true);
+    DeleteFolder(install, false, true);
+    std::vector<std::wstring> lines;
+    if (FileExists(hint) && ReadTextLines(hint, lines) && !lines.empty() && lines.front() == L"ENG") {
+      LanguageCode = L"ENG";
+      WriteSettingStr(L"GENERAL", L"MAINLANG", LanguageCode);
+    }
+  }
+  if (FileExists(hint)) DeleteFileSafe(hint, false, false);
 }
 
 std::wstring TFrm_MainCap::HistoryFile() const { return DataFolder + L"HistoCap.txt"; }

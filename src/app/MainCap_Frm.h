@@ -85,6 +85,7 @@ class TFrm_MainCap : public win::Form {
 
  private:
   void FormCreate();
+  void RunInstallHandOver();
   void PrepareViews();
   void LoadCaptureSettings();
   void PrepareConfigPage();

@@ -2,7 +2,6 @@
 // one's window forward and ends.
 #include <windows.h>
 
-#include <exception>
 
 #include "app/MainCap_Frm.h"
 #include "win/Handles.h"
@@ -61,10 +60,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     else
       form.Show(SW_SHOWNORMAL);
     return win::RunMessageLoop();
-  } catch (const std::exception& e) {
-    ::MessageBoxA(nullptr, e.what(), "Vexa Capture", MB_ICONERROR | MB_OK);
   } catch (...) {
-    ::MessageBoxW(nullptr, L"Erreur fatale", kAppTitle, MB_ICONERROR | MB_OK);
+    // The window is gone with its tray icon; nothing of this instance may
+    // linger. Only this process ends: another program of the same name is
+    // not ours to stop.
+    ::TerminateProcess(::GetCurrentProcess(), 1);
   }
   return 1;
 }

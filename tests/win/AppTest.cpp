@@ -421,3 +421,49 @@ TEST(CaptureCommands, ANonRectangularRegionIsSavedAsPng) {
   EXPECT_EQ(img::AlphaOf(saved.Pixel(0, 0)), 0);
   EXPECT_EQ(img::AlphaOf(saved.Pixel(40, 30)), 255);
 }
+
+TEST(StartUp, InstallationFilesAreTakenOverWithTheirLanguageHint) {
+  const std::wstring app = ProgramFolder();
+  auto cleanUp = [&] {
+    MainWindow::Clean();
+    RemoveTree(app + L"Install");
+    RemoveTree(app + L"Help");
+    RemoveTree(app + L"Rtf");
+    for (const wchar_t* f : {L"LangCap.Txt", L"VexaCap.Eng.lng", L"Extra.dll"}) ::DeleteFileW((app + f).c_str());
+  };
+  struct Case {
+    bool installFolder;
+    const char* hint;  // first line of LangCap.Txt, nullptr for no file
+    bool english;
+  } cases[] = {
+      {true, "ENG\r\n", true}, {true, "eng\r\n", false}, {true, " ENG\r\n", false},
+      {false, "ENG\r\n", false}, {true, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    cleanUp();
+    if (c.installFolder) {
+      ::CreateDirectoryW((app + L"Install").c_str(), nullptr);
+      for (const wchar_t* f : {L"VexaCap.Eng.lng", L"Extra.dll", L"VexaENG.chm", L"Lisez.Rtf", L"Autre.txt"})
+        ASSERT_TRUE(WriteBytes(app + L"Install\\" + f, "x"));
+    }
+    if (c.hint) {
+      ASSERT_TRUE(WriteBytes(app + L"LangCap.Txt", c.hint));
+    }
+    LanguageCode = L"NTV";
+    {
+      MainWindow w(false);
+      EXPECT_EQ(LanguageCode, c.english ? L"ENG" : L"NTV") << (c.hint ? c.hint : "no hint");
+      EXPECT_EQ(ReadSettingStr(L"GENERAL", L"MAINLANG", L"none"), c.english ? L"ENG" : L"none");
+    }
+    EXPECT_FALSE(Exists(app + L"LangCap.Txt"));
+    EXPECT_FALSE(Exists(app + L"Install"));
+    if (c.installFolder) {
+      EXPECT_TRUE(Exists(app + L"VexaCap.Eng.lng"));
+      EXPECT_TRUE(Exists(app + L"Extra.dll"));
+      EXPECT_TRUE(Exists(app + L"Help\\VexaENG.chm"));
+      EXPECT_TRUE(Exists(app + L"Rtf\\Lisez.Rtf"));
+    }
+  }
+  cleanUp();
+  LanguageCode = L"NTV";
+}
