@@ -17,6 +17,12 @@ constexpr wchar_t kFormClass[] = L"TVexaForm";
 constexpr wchar_t kContainerClass[] = L"TVexaContainer";
 constexpr UINT kFirstControlId = 1000;
 
+// Posted when a list view's row lost the selection; seen after the change.
+UINT ListLeftMessage() {
+  static const UINT msg = ::RegisterWindowMessageW(L"VexaForm.ListRowLeft");
+  return msg;
+}
+
 std::function<void(Form&)>& ModalHook() {
   static std::function<void(Form&)> hook;
   return hook;
@@ -996,11 +1002,13 @@ LRESULT Form::RouteNotify(NMHDR* nm, bool& handled) {
   } else if (c->kind_ == Kind::ListView && nm->code == LVN_ITEMCHANGED) {
     const auto* lv = reinterpret_cast<const NMLISTVIEW*>(nm);
     const UINT changed = lv->uNewState ^ lv->uOldState;
-    // A new current row or a check box; the row left behind says nothing.
-    const bool rowChange = (changed & LVIS_SELECTED) && (lv->uNewState & LVIS_SELECTED);
-    if ((lv->uChanged & LVIF_STATE) && (rowChange || (changed & LVIS_STATEIMAGEMASK)) && !c->inOwnChange_ &&
-        c->OnChange)
-      c->OnChange();
+    // A new current row or a check box. A row left behind says nothing by
+    // itself: once the change is over, a list left with no row reports it.
+    const bool userChange = (lv->uChanged & LVIF_STATE) && !c->inOwnChange_;
+    const bool selected = (changed & LVIS_SELECTED) && (lv->uNewState & LVIS_SELECTED);
+    const bool left = (changed & LVIS_SELECTED) && !(lv->uNewState & LVIS_SELECTED);
+    if (userChange && (selected || (changed & LVIS_STATEIMAGEMASK)) && c->OnChange) c->OnChange();
+    if (userChange && left) ::PostMessageW(Hwnd(), ListLeftMessage(), 0, reinterpret_cast<LPARAM>(c->hwnd_));
   } else if (c->kind_ == Kind::ListView && nm->code == NM_DBLCLK) {
     if (c->OnDblClick && reinterpret_cast<const NMITEMACTIVATE*>(nm)->iItem >= 0) c->OnDblClick();
   } else if (c->kind_ == Kind::ListView && nm->code == NM_CUSTOMDRAW && (c->flags_ & kfBoldSelection)) {
@@ -1045,6 +1053,11 @@ LRESULT Form::ControlColor(HDC dc, HWND ctl, bool& handled) {
 }
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == ListLeftMessage()) {
+    Control* c = ControlOf(reinterpret_cast<HWND>(lp));
+    if (c && c->kind_ == Kind::ListView && ListView_GetSelectedCount(c->hwnd_) == 0 && c->OnChange) c->OnChange();
+    return 0;
+  }
   switch (msg) {
     case WM_COMMAND: {
       HWND from = reinterpret_cast<HWND>(lp);

@@ -172,7 +172,7 @@ class Control {
 
   // Events. OnClick: buttons, check boxes, labels, radio groups (selection).
   // OnChange: edits, memos, spin edits, combos and lists (selection or text),
-  // list views (a new current row or a check box, by the user), track bars, hotkey
+  // list views (a new current row, no row left, or a check box, by the user), track bars, hotkey
   // editors, page controls (active page). OnDblClick: list boxes, list views.
   std::function<void()> OnClick, OnChange, OnEnter, OnExit, OnDblClick;
 

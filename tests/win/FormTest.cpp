@@ -221,7 +221,7 @@ TEST(Form, ListViewRowsChecksAndTheUsersChanges) {
   int changes = 0, doubles = 0;
   list.OnChange = [&] { ++changes; };
   list.OnDblClick = [&] { ++doubles; };
-  list.SetColumns({{L"Nom", 200}, {L"Indice", 60, 1}});
+  list.SetColumns({{L"Nom", 150}, {L"Indice", 60, 1}});
   std::vector<std::vector<std::wstring>> rows;
   for (int i = 0; i < 30; ++i) rows.push_back({L"Pref" + std::to_wstring(i), std::to_wstring(i)});
   list.SetRows(rows);
@@ -248,6 +248,17 @@ TEST(Form, ListViewRowsChecksAndTheUsersChanges) {
   test::WaitUntil([] { return false; }, 50);
   EXPECT_TRUE(list.ItemChecked(21));
   EXPECT_EQ(changes, 2);
+  // A click beside the rows leaves none: reported once the change is over.
+  RECT row{}, client{};
+  ListView_GetItemRect(list.Hwnd(), list.TopIndex(), &row, LVIR_BOUNDS);
+  ::GetClientRect(list.Hwnd(), &client);
+  const int x = (row.right + client.right) / 2, y = (row.top + row.bottom) / 2;
+  ASSERT_LT(row.right, client.right - 4);
+  ::SendMessageW(list.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ::SendMessageW(list.Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  test::WaitUntil([&] { return changes == 3; }, 500);
+  EXPECT_EQ(list.ItemIndex(), -1);
+  EXPECT_EQ(changes, 3);
   list.DeleteItem(0);
   EXPECT_EQ(list.ItemCount(), 29);
   EXPECT_EQ(list.CellText(0, 0), L"Pref1");
