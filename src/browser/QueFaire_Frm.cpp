@@ -40,13 +40,7 @@ const win::ControlDesign kDesign[] = {
 TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L"  Confirmation...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
-  SizeClientArea(*this, kClientW, kClientH);
-  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
-  Build(kDesign);
-  KeyPreview = true;
-  win::Control& bar = (*this)[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  SetHintBar(&bar);
+  BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   const ColorRef red = MakeColor(200, 0, 0);
   (*this)[L"Lab_Quoi"].SetFont(L"Arial", 13, true);
   (*this)[L"Lab_Quoi"].SetFontColor(red);

@@ -77,14 +77,8 @@ int StoreIndexOf(std::int64_t recId) {
 TFrm_Rename::TFrm_Rename(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L"Renommer des fichiers...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
-  SizeClientArea(*this, kClientW, kClientH);
-  const ColorRef back = BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8);
-  SetColor(back);
-  Build(kDesign);
-  KeyPreview = true;
+  BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   win::Control& bar = (*this)[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  SetHintBar(&bar);
   win::Control& heading = (*this)[L"Lab_Liste"];
   heading.SetColor(ThemeColor);
   heading.SetFont(L"Arial", 13, true);

@@ -132,14 +132,8 @@ int ClampSide(double v) {
 TFrm_SoveImage::TFrm_SoveImage(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L" Enregistrer l'image...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
-  SizeClientArea(*this, kClientW, kClientH);
   ::SetWindowContextHelpId(Hwnd(), kHelpContext);
-  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
-  Build(kDesign);
-  KeyPreview = true;
-  win::Control& bar = (*this)[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  SetHintBar(&bar);
+  BuildFixedDialog(*this, kDesign, kClientW, kClientH);
 
   Busy = true;
   KeptDepth.fill(Depth{});

@@ -68,13 +68,7 @@ TFrm_HistoDirs::TFrm_HistoDirs(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L" Historique des dossiers de travail...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
              kFixedDialogExStyle);
-  SizeClientArea(*this, kClientW, kClientH);
-  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
-  Build(kDesign);
-  KeyPreview = true;
-  win::Control& bar = (*this)[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  SetHintBar(&bar);
+  BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   ::SendMessageW((*this)[L"Lbx_Dir"].Hwnd(), LB_SETITEMHEIGHT, 0, Scale(18));
   (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
   (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };

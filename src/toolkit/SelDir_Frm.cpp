@@ -465,6 +465,17 @@ void SizeClientArea(win::Form& form, int designWidth, int designHeight) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> design, int designWidth,
+                      int designHeight) {
+  SizeClientArea(form, designWidth, designHeight);
+  form.SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
+  form.Build(design);
+  form.KeyPreview = true;
+  win::Control& bar = form[L"Stb_1"];
+  bar.SetFont(L"Arial", 11);
+  form.SetHintBar(&bar);
+}
+
 void CentreOnWindow(HWND hwnd, HWND fallback) {
   auto usable = [](HWND h) { return h && ::IsWindowVisible(h) && !::IsIconic(h); };
   HWND on = AppMainWindow();
@@ -538,14 +549,8 @@ TFrm_seldir::TFrm_seldir(win::Form& owner) : Timer1(*this, 50), owner_(owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L" " + LoadResString(IDS_SELDIR_CAPTION), kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
              kFixedDialogExStyle);
-  SizeClientArea(*this, kClientW, kClientH);
   ::SetWindowContextHelpId(Hwnd(), kHelpContext);
-  SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
-  Build(kDesign);
-  KeyPreview = true;
-  win::Control& bar = (*this)[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  SetHintBar(&bar);
+  BuildFixedDialog(*this, kDesign, kClientW, kClientH);
 
   Dir_T.Attach((*this)[L"Dir_T"]);
   (*this)[L"Dir_T"].OnChange = [this] {

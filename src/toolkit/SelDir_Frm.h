@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ constexpr DWORD kFixedDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIP
 constexpr DWORD kFixedDialogExStyle = WS_EX_DLGMODALFRAME;
 // Gives the form a client area of the design size, whatever its frame.
 void SizeClientArea(win::Form& form, int designWidth, int designHeight);
+// The body of a fixed dialog: its client size, the dialogs' colour, the
+// controls of `design`, keys seen before its controls, and "Stb_1" as its
+// hint bar.
+void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> design, int designWidth,
+                      int designHeight);
 // Centres a window on another one (the main window, or the given fallback).
 void CentreOnWindow(HWND hwnd, HWND on);
 // Moves a window as little as needed to lie wholly on its monitor's work area.
