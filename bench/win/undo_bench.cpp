@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchForm.h"
 #include "imaging/PackedImage.h"
 #include "win/Form.h"
 #include "win/ImageView.h"
@@ -154,21 +155,6 @@ void DrawDesktop(img::Image& im) {
 
 // ---- measuring --------------------------------------------------------------------
 
-const win::ControlDesign kDesign[] = {
-    {win::Kind::ImageView, L"Img_B", nullptr, 0, 0, 1200, 700, L"", L"", win::akAll},
-};
-
-class BenchForm : public win::Form {
- public:
-  BenchForm() {
-    SetDesignClientSize(1200, 700);
-    CreateForm(L"Undo bench", 1200, 700, nullptr, WS_POPUP | WS_VISIBLE);
-    Build(kDesign);
-    ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 1200, 700, SWP_SHOWWINDOW);
-  }
-  win::ImageView& View() { return (*this)[L"Img_B"].As<win::ImageView>(); }
-};
-
 struct Memory {
   double workingSet = 0, peak = 0, privateBytes = 0;  // MiB
 };
@@ -243,7 +229,7 @@ void PrintMemory(const char* name, const Memory& m, const Memory* base = nullptr
 }  // namespace
 
 int main() {
-  BenchForm form;
+  bench::ViewBenchForm form(L"Undo bench");
   win::ImageView& view = form.View();
   view.Bitmap() = img::Image(kWidth, kHeight);
   DrawDesktop(view.Bitmap());

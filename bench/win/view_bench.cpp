@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchForm.h"
 #include "win/Form.h"
 #include "win/ImageView.h"
 
@@ -28,21 +29,6 @@ img::Image ScreenPicture(int w, int h) {
   return im;
 }
 
-const win::ControlDesign kDesign[] = {
-    {win::Kind::ImageView, L"Img_B", nullptr, 0, 0, 1200, 700, L"", L"", win::akAll},
-};
-
-class BenchForm : public win::Form {
- public:
-  BenchForm() {
-    SetDesignClientSize(1200, 700);
-    CreateForm(L"View bench", 1200, 700, nullptr, WS_POPUP | WS_VISIBLE);
-    Build(kDesign);
-    ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 1200, 700, SWP_SHOWWINDOW);
-  }
-  win::ImageView& View() { return (*this)[L"Img_B"].As<win::ImageView>(); }
-};
-
 // Paint times of `steps` repaints, each after `change(i)`.
 void Measure(const char* name, win::ImageView& view, int steps, const std::function<void(int)>& change) {
   std::vector<double> ms;
@@ -59,7 +45,7 @@ void Measure(const char* name, win::ImageView& view, int steps, const std::funct
 }  // namespace
 
 int main() {
-  BenchForm form;
+  bench::ViewBenchForm form(L"View bench");
   win::ImageView& view = form.View();
   view.Bitmap() = ScreenPicture(3840, 2160);
   view.Update();

@@ -280,15 +280,7 @@ int ShowRename(win::Form& owner, std::wstring& prefix, int offset) {
   dlg.RefreshOkButton();
   dlg.ShowHint(dlg.Caption());
 
-  if (offset != 0) {
-    RECT o{};
-    ::GetWindowRect(owner.Hwnd(), &o);
-    if (o.top > 100 && o.left > 100) {
-      ::SetWindowPos(dlg.Hwnd(), nullptr, o.left + offset, o.top + offset, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      KeepOnMonitor(dlg.Hwnd());
-    }
-  }
+  PlaceByOwner(dlg.Hwnd(), owner.Hwnd(), offset);
 
   ::PostMessageW(dlg.Hwnd(), kFocusNameMessage, 0, 0);
   const bool ok = win::ShowModal(dlg) == win::mrOk;

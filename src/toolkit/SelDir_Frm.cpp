@@ -476,6 +476,15 @@ void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> desig
   form.SetHintBar(&bar);
 }
 
+void PlaceByOwner(HWND hwnd, HWND owner, int offset) {
+  if (offset == 0) return;
+  RECT o{};
+  ::GetWindowRect(owner, &o);
+  if (o.top <= 100 || o.left <= 100) return;
+  ::SetWindowPos(hwnd, nullptr, o.left + offset, o.top + offset, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  KeepOnMonitor(hwnd);
+}
+
 void CentreOnWindow(HWND hwnd, HWND fallback) {
   auto usable = [](HWND h) { return h && ::IsWindowVisible(h) && !::IsIconic(h); };
   HWND on = AppMainWindow();
@@ -668,15 +677,7 @@ bool ShowSelDir(win::Form& owner, std::wstring& folder, const std::wstring& capt
   dlg.PurposeKey = purposeKey;
   dlg.SetCaption(L" " + (IsBlank(caption) ? LoadResString(IDS_SELDIR_CAPTION) : caption));
   dlg[L"Nbt_NewDir"].SetVisible(allowNewFolder);
-  if (offset != 0) {
-    RECT o{};
-    ::GetWindowRect(owner.Hwnd(), &o);
-    if (o.top > 100 && o.left > 100) {
-      ::SetWindowPos(dlg.Hwnd(), nullptr, o.left + offset, o.top + offset, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      KeepOnMonitor(dlg.Hwnd());
-    }
-  }
+  PlaceByOwner(dlg.Hwnd(), owner.Hwnd(), offset);
   dlg.Timer1.SetEnabled(true);
   bool ok = win::ShowModal(dlg) == win::mrOk;
   if (ok) {

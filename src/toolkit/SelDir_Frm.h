@@ -117,6 +117,10 @@ void SizeClientArea(win::Form& form, int designWidth, int designHeight);
 // hint bar.
 void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> design, int designWidth,
                       int designHeight);
+// Moves a window `offset` pixels right and down of its owner's top-left
+// corner, when an offset is given and the owner stands clear of the screen's
+// top-left corner (more than 100 pixels), then onto its monitor.
+void PlaceByOwner(HWND hwnd, HWND owner, int offset);
 // Centres a window on another one (the main window, or the given fallback).
 void CentreOnWindow(HWND hwnd, HWND on);
 // Moves a window as little as needed to lie wholly on its monitor's work area.
