@@ -188,15 +188,21 @@ void TFrm_MainCap::ShowPageMenu(LPARAM screenPoint) {
   Pop_Restore.Popup(Hwnd(), p);
 }
 
-// Writes the viewer's picture over the current file, the earlier version
-// going to the recycle bin, and remakes its thumbnail. False, with a notice,
-// when the file cannot be written.
-bool TFrm_MainCap::WriteBackCurrent() {
+// Writes the viewer's picture over the current file, or `bytes` when given
+// (an undo puts back the very file a crop replaced, so nothing is re-encoded),
+// the earlier version going to the recycle bin, and remakes its thumbnail.
+// False, with a notice, when the file cannot be written.
+bool TFrm_MainCap::WriteBackCurrent(const img::Bytes* bytes) {
   win::ThumbStrip& strip = Tmb_I();
   const int index = strip.Selected();
   std::wstring path = strip.PathOf(index);
   try {
-    SaveViewToFile(Img_I(), path, false, 4, index, &strip);
+    if (bytes) {
+      WriteFileReplacing(path, *bytes);
+      strip.RefreshThumbnail(index);
+    } else {
+      SaveViewToFile(Img_I(), path, false, 4, index, &strip);
+    }
     return true;
   } catch (const std::exception&) {
     ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(FolderOf(path))));
@@ -209,7 +215,11 @@ void TFrm_MainCap::Nbt_CropClick() {
   win::ImageView& view = Img_I();
   if (!view.HasSelection()) return;
   ClearFocus();
-  view.SaveUndo();
+  // The step keeps the file's own bytes: a lossy format re-encoded on undo
+  // would not give back the capture as it was.
+  img::Bytes before;
+  if (!ReadWholeFile(Tmb_I().PathOf(Tmb_I().Selected()), before)) before.clear();
+  view.SaveUndo(std::move(before));
   view.CropToSelection();
   // The file must hold what is shown: a crop that cannot be written is taken back.
   if (!WriteBackCurrent()) view.Undo();
@@ -227,10 +237,12 @@ void TFrm_MainCap::Nbt_UndoClick() {
     win::ImageView& view = Img_I();
     view.Deselect();
     img::Image cropped = view.Bitmap();
-    view.Undo();
-    if (!WriteBackCurrent()) {
+    img::Bytes original;
+    view.Undo(&original);
+    // A step without the file's bytes (it could not be read) is re-encoded.
+    if (!WriteBackCurrent(original.empty() ? nullptr : &original)) {
       // The file still holds the cropped picture: show it, and keep the step.
-      view.SaveUndo();
+      view.SaveUndo(std::move(original));
       view.Bitmap() = std::move(cropped);
       view.Update();
     }

@@ -100,7 +100,7 @@ class TFrm_MainCap : public win::Form {
   bool CapturesShown() const;
   bool HasSelectedCapture() const;
   void ClearFocus();
-  bool WriteBackCurrent();
+  bool WriteBackCurrent(const img::Bytes* bytes = nullptr);
   bool FormKeyDown(WPARAM key);
   void FormResize();
   void FocusUnderMouse(const wchar_t* control);

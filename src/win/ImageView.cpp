@@ -407,15 +407,16 @@ void ImageView::Refresh() {
 
 // ---- undo ----------------------------------------------------------------------
 
-void ImageView::SaveUndo() {
+void ImageView::SaveUndo(img::Bytes record) {
   if (UndoLimit <= 0) return;
-  undo_.emplace_back(holder_.Image);
+  undo_.push_back({img::PackedImage(holder_.Image), std::move(record)});
   while (static_cast<int>(undo_.size()) > UndoLimit) undo_.pop_front();
 }
 
-bool ImageView::Undo() {
+bool ImageView::Undo(img::Bytes* record) {
   if (undo_.empty()) return false;
-  holder_.Image = undo_.back().Unpack();
+  holder_.Image = undo_.back().picture.Unpack();
+  if (record) *record = std::move(undo_.back().record);
   undo_.pop_back();
   Update();
   return true;

@@ -116,12 +116,14 @@ class ImageView : public Window {
   // pictures are kept compressed: ten levels of a 4K capture would otherwise
   // hold over 300 MiB of a 32-bit address space. When memory runs out,
   // SaveUndo and Undo throw and leave the list and the picture as they were.
+  // Each step may carry a record of the caller's (the file bytes the step
+  // replaced), handed back by the Undo that takes the step back.
   int UndoLimit = 10;
-  void SaveUndo();
+  void SaveUndo(img::Bytes record = {});
   bool CanUndo() const { return !undo_.empty(); }
   int UndoCount() const { return static_cast<int>(undo_.size()); }
   // Restores the newest picture and drops it from the list.
-  bool Undo();
+  bool Undo(img::Bytes* record = nullptr);
   void ClearUndo();
 
   // Selection in picture coordinates.
@@ -243,7 +245,11 @@ class ImageView : public Window {
   img::Selection selection_;
   std::vector<img::OutlineRun> outline_;
   bool outlineDirty_ = false;  // rebuilt at the next paint, not at every change
-  std::deque<img::PackedImage> undo_;
+  struct UndoStep {
+    img::PackedImage picture;
+    img::Bytes record;
+  };
+  std::deque<UndoStep> undo_;
 
   double zoom_ = 100.0, zoomMin_ = 0.01, zoomMax_ = 3000.0;
   int originX_ = 0, originY_ = 0;

@@ -32,19 +32,20 @@ img::Image ReadPicture(const std::wstring& path) {
   return img::ReadImageData(img::ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
 }
 
-// Writes `count` PNG captures and a history naming them, newest first, in a
-// clean program folder; returns their paths in history order.
-std::vector<std::wstring> PrepareCaptures(int count) {
+// Writes `count` captures (PNG unless told) and a history naming them, newest
+// first, in a clean program folder; returns their paths in history order.
+std::vector<std::wstring> PrepareCaptures(int count, const wchar_t* ext = L".png",
+                                          img::TImageFileType type = img::ftPNG) {
   MainWindow::Clean();
   const std::wstring app = ProgramFolder();
   ::CreateDirectoryW((app + L"Captures").c_str(), nullptr);
   ::CreateDirectoryW((app + L"Datas").c_str(), nullptr);
   std::vector<std::wstring> paths;
   for (int i = count; i >= 1; --i) {
-    const std::wstring path = app + L"Captures\\CAPTURE_0000" + std::to_wstring(i) + L".png";
-    const img::Bytes png =
-        img::WriteImageData(Pattern(100 + i, 80, static_cast<std::uint8_t>(i)), img::FileParams(), img::ftPNG);
-    EXPECT_TRUE(WriteBytes(path, std::string(png.begin(), png.end())));
+    const std::wstring path = app + L"Captures\\CAPTURE_0000" + std::to_wstring(i) + ext;
+    const img::Bytes data =
+        img::WriteImageData(Pattern(100 + i, 80, static_cast<std::uint8_t>(i)), img::FileParams(), type);
+    EXPECT_TRUE(WriteBytes(path, std::string(data.begin(), data.end())));
     paths.push_back(path);
   }
   EXPECT_TRUE(WriteTextLines(app + L"Datas\\HistoCap.txt", paths));
@@ -198,32 +199,41 @@ TEST(CapturesPage, LassoCropFillsOutsideWithTheBackgroundAndRecyclesTheEarlierFi
   EXPECT_TRUE(f[L"Nbt_U"].Visible());
 }
 
-TEST(CapturesPage, TwoCropsAndTwoUndosRestoreTheFile) {
-  const auto paths = PrepareCaptures(1);
-  MainWindow w(false);
-  TFrm_MainCap& f = w.form;
-  win::ImageView& view = f.Img_I();
-  const img::Image original = ReadPicture(paths[0]);
-  view.Select({10, 5, 90, 75});
-  EXPECT_TRUE(Key(f, VK_F3));
-  const img::Image first = ReadPicture(paths[0]);
-  EXPECT_EQ(first.Width(), 80);
-  view.Select({0, 0, 20, 10});
-  f[L"Nbt_C"].OnClick();
-  EXPECT_EQ(ReadPicture(paths[0]).Width(), 20);
-  EXPECT_EQ(view.UndoCount(), 2);
+TEST(CapturesPage, TwoCropsAndTwoUndosRestoreTheFileByteForByte) {
+  // Lossy formats too: an undo gives back the file, not a re-encoding of it.
+  const struct {
+    const wchar_t* ext;
+    img::TImageFileType type;
+  } formats[] = {{L".png", img::ftPNG}, {L".jpg", img::ftJPEG}, {L".gif", img::ftGIF}};
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.type);
+    const auto paths = PrepareCaptures(1, format.ext, format.type);
+    MainWindow w(false);
+    TFrm_MainCap& f = w.form;
+    win::ImageView& view = f.Img_I();
+    const std::string original = ReadBytes(paths[0]);
+    const img::Image originalPicture = view.Bitmap();
+    view.Select({10, 5, 90, 75});
+    EXPECT_TRUE(Key(f, VK_F3));
+    const std::string first = ReadBytes(paths[0]);
+    EXPECT_EQ(ReadPicture(paths[0]).Width(), 80);
+    view.Select({0, 0, 20, 10});
+    f[L"Nbt_C"].OnClick();
+    EXPECT_EQ(ReadPicture(paths[0]).Width(), 20);
+    EXPECT_EQ(view.UndoCount(), 2);
 
-  EXPECT_TRUE(Key(f, 'U', true));
-  EXPECT_TRUE(ReadPicture(paths[0]) == first);
-  f[L"Nbt_U"].OnClick();
-  EXPECT_TRUE(ReadPicture(paths[0]) == original);
-  EXPECT_TRUE(view.Bitmap() == original);
-  EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille de l'image : 101 x 80");
-  // A third undo is not offered.
-  EXPECT_FALSE(f.Command(L"Nbt_Undo").Enabled);
-  EXPECT_FALSE(f[L"Nbt_U"].Visible());
-  EXPECT_FALSE(Key(f, 'U', true));
-  EXPECT_FALSE(f.Busy);
+    EXPECT_TRUE(Key(f, 'U', true));
+    EXPECT_TRUE(ReadBytes(paths[0]) == first);
+    f[L"Nbt_U"].OnClick();
+    EXPECT_TRUE(ReadBytes(paths[0]) == original);
+    EXPECT_TRUE(view.Bitmap() == originalPicture);
+    EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille de l'image : 101 x 80");
+    // A third undo is not offered.
+    EXPECT_FALSE(f.Command(L"Nbt_Undo").Enabled);
+    EXPECT_FALSE(f[L"Nbt_U"].Visible());
+    EXPECT_FALSE(Key(f, 'U', true));
+    EXPECT_FALSE(f.Busy);
+  }
 }
 
 TEST(CapturesPage, EscClearsTheSelectionFirstThenGoesToTheTray) {
