@@ -11,6 +11,7 @@
 #include "core/HotkeyCodes.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Dlg_Frm.h"
+#include "toolkit/ResStrings.h"
 #include "toolkit/ToolsImg.h"
 #include "toolkit/WinTools.h"
 #include "win/ScreenCapture.h"
@@ -148,9 +149,9 @@ void TFrm_MainCap::RunInteractiveCapture(int kind) {
   const bool wasShown = !InTray;
   MinimizeToTray();
   WaitPumping(300);
-  bool isRectangular = true, captured = false;
+  bool isRectangular = true, captured = false, grabFailed = false;
   try {
-    captured = ShowCapNewSel(Img_I(), kind, isRectangular);
+    captured = ShowCapNewSel(Img_I(), kind, isRectangular, &grabFailed);
   } catch (const std::exception&) {
     captured = false;
   }
@@ -170,7 +171,10 @@ void TFrm_MainCap::RunInteractiveCapture(int kind) {
   UpdateCommandStates();
   if (!captured) {
     win::PlayToolSound(kSoundTick);
-    if ((*this)[L"Chp_MessCancel"].Checked())
+    // A pick the screen would not give is no cancel: always say so.
+    if (grabFailed)
+      ShowNotice(*this, LoadResString(IDS_OBJECT_NOT_GRABBED));
+    else if ((*this)[L"Chp_MessCancel"].Checked())
       ShowNotice(*this,
                  L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )",
                  2);

@@ -382,8 +382,9 @@ void TFrm_CapNewSel::ImgMouseUp(int button, int x, int y) {
   win::ImageView& view = Img_S();
   if (ObjectMode()) {
     if (button != 0) return;
-    POINT p;
-    ::GetCursorPos(&p);
+    // Where the button was released, not where the pointer is by now.
+    POINT p{x, y};
+    ::ClientToScreen(view.Hwnd(), &p);
     PickX = p.x;
     PickY = p.y;
     SetModalResult(win::mrOk);
@@ -448,58 +449,83 @@ bool TFrm_CapNewSel::PreviewKey(const MSG& msg) {
   }
 }
 
-img::Image CaptureObjectAt(POINT screen) {
+PickedObject PickObjectAt(POINT screen) {
+  PickedObject picked;
   HWND hwnd = ::WindowFromPoint(screen);
-  if (!hwnd) return img::Image();
-  // The point is passed unchanged, as the pick has always done.
-  if (HWND child = ::ChildWindowFromPoint(hwnd, screen)) hwnd = child;
+  if (!hwnd) return picked;
+  // A child is looked for in its parent's client coordinates.
+  POINT client = screen;
+  ::ScreenToClient(hwnd, &client);
+  if (HWND child = ::ChildWindowFromPointEx(hwnd, client, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT)) hwnd = child;
   RECT r{};
-  ::GetWindowRect(hwnd, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w < 3 || h < 3) return img::Image();
-  HDC dc = ::GetDC(hwnd);
-  img::Image shot;
-  try {
-    // SRCCOPY with CAPTUREBLT, so layered windows come along.
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    win::UniqueBitmap dib(::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    win::UniqueMemoryDC mem(::CreateCompatibleDC(dc));
-    if (dib && mem) {
-      win::SelectObjectScope use(mem.get(), dib.get());
-      ::BitBlt(mem.get(), 0, 0, w, h, dc, 0, 0, 0x40CC0020);
-      ::GdiFlush();
-      shot = img::Image(w, h);
-      std::memcpy(shot.Bits(), bits, shot.ByteSize());
-      for (std::size_t i = 3; i < shot.ByteSize(); i += 4) shot.Bits()[i] = 255;
-    }
-  } catch (...) {
-    shot = img::Image();
+  if (!::GetWindowRect(hwnd, &r)) return picked;
+  const RECT screenRect = win::CaptureRect(win::CaptureSource::Desktop);
+  if (!::IntersectRect(&picked.rect, &r, &screenRect)) return picked;
+  picked.hwnd = hwnd;
+  return picked;
+}
+
+img::Image GrabSettledScreen(const RECT& area, HWND owner) {
+  // Two round trips through the owner's thread: the first lets it take the
+  // repaint the departed screen left it, the second returns once painted.
+  HWND root = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
+  for (int i = 0; root && i < 2; ++i) {
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(root, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &ignored);
+    win::ProcessPendingMessages();
   }
-  ::ReleaseDC(hwnd, dc);
+  // A composing desktop shows the new pixels a frame later: wait until two
+  // reads agree (a blinking caret may keep them apart; then the last one).
+  img::Image shot = win::CaptureScreenArea(area);
+  for (int tries = 0; tries < 10 && !shot.Empty(); ++tries) {
+    WaitPumping(30);
+    img::Image again = win::CaptureScreenArea(area);
+    if (again.Empty()) return again;
+    const bool same = again == shot;
+    shot = std::move(again);
+    if (same) break;
+  }
   return shot;
 }
 
-bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular) {
+namespace {
+// The picked object's picture into `view`, taken once the selection screen
+// is gone: other programs' windows cannot always be read directly, so the
+// pixels come from the screen itself.
+bool TakeObjectPicture(POINT pick, win::ImageView& view, bool* grabFailed) {
+  const PickedObject picked = PickObjectAt(pick);
+  const int w = picked.rect.right - picked.rect.left, h = picked.rect.bottom - picked.rect.top;
+  if (!picked.hwnd || w < 3 || h < 3) return false;
+  img::Image shot = GrabSettledScreen(picked.rect, picked.hwnd);
+  if (shot.Empty()) {
+    if (grabFailed) *grabFailed = true;
+    return false;
+  }
+  ResetImageView(view);
+  view.Bitmap() = std::move(shot);
+  view.Update();
+  return true;
+}
+}  // namespace
+
+bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular, bool* grabFailed) {
+  // The screen takes the activation; the window that had it gets it back
+  // before an object is taken, so the desktop looks as the user left it.
+  HWND activeBefore = ::GetForegroundWindow();
   auto form = std::make_unique<TFrm_CapNewSel>();
   bool result = false;
+  if (grabFailed) *grabFailed = false;
   if (!form->Build()) return false;
   form->Prepare(kind);
   form->Busy = false;
   form->StartFirstShowTimer();
-  const int answer = win::ShowModal(*form);
-  if (answer == win::mrOk) {
+  const bool ok = win::ShowModal(*form) == win::mrOk;
+  const bool object = form->ObjectMode();
+  const POINT pick{form->PickX, form->PickY};
+  if (ok) {
     win::ProcessPendingMessages();
-    if (form->ObjectMode()) {
+    if (object) {
       isRectangular = true;
-      img::Image shot = CaptureObjectAt({form->PickX, form->PickY});
-      if (!shot.Empty()) {
-        ResetImageView(view);
-        view.Bitmap() = std::move(shot);
-        view.Update();
-        result = true;
-      }
     } else if (form->Img_S().HasSelection()) {
       win::ImageView& s = form->Img_S();
       isRectangular = IsSelectionRectangular(s);
@@ -514,6 +540,10 @@ bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular) {
   }
   win::ProcessPendingMessages();
   form.reset();
+  if (activeBefore && ::IsWindow(activeBefore) && ::IsWindowVisible(activeBefore))
+    ::SetForegroundWindow(activeBefore);
+  win::ProcessPendingMessages();
+  if (ok && object) result = TakeObjectPicture(pick, view, grabFailed);
   return result;
 }
 

@@ -69,12 +69,21 @@ class TFrm_CapNewSel : public win::Form {
 
 // Shows the screen; true when a picture was put into `view` (reset first).
 // isRectangular is set only then: true for an object, else whether every
-// pixel of the region's bounding box is selected.
-bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular);
+// pixel of the region's bounding box is selected. `grabFailed`, when given,
+// tells an object whose pixels could not be read from the screen apart from
+// a cancelled or too small pick.
+bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular, bool* grabFailed = nullptr);
 
-// The picture of the window (or child control) at a screen point: a block the
-// size of its outer rectangle from the top-left corner of its client area.
-// Empty when there is none or it is smaller than 3 x 3.
-img::Image CaptureObjectAt(POINT screen);
+// The window or child control at a screen point, and its outer rectangle on
+// screen (frame and title bar included, cut to the virtual screen).
+struct PickedObject {
+  HWND hwnd = nullptr;
+  RECT rect{};
+};
+PickedObject PickObjectAt(POINT screen);
+
+// Waits until the screen over `area` has repainted after the selection
+// screen left it, then takes its pixels. Empty when the screen cannot be read.
+img::Image GrabSettledScreen(const RECT& area, HWND owner);
 
 }  // namespace vexa

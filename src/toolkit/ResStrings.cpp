@@ -48,6 +48,9 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_HOMOTHETIE, L"homothetie"},
     {IDS_APP_DESCRIPTION, L"Vexa Capture : outil de capture d'\u00E9crans"},
     {IDS_CAPTURE_NOT_SAVED, L"La capture n'a pas pu \u00EAtre enregistr\u00E9e dans le dossier :\n\u00A70"},
+    {IDS_OBJECT_NOT_GRABBED,
+     L"L'image de l'objet n'a pas pu \u00EAtre lue \u00E0 l'\u00E9cran.\n ( aucune image de capture n'a "
+     L"\u00E9t\u00E9 enregistr\u00E9e )"},
 };
 
 std::map<int, std::wstring>& Overrides() {

@@ -30,6 +30,7 @@ enum ResStringId : int {
   IDS_REDUCE = 14,             // "Réduire"
   IDS_HOMOTHETIE = 15,         // "homothetie"
   IDS_APP_DESCRIPTION = 16,    // "Vexa Capture : outil de capture d'écrans"
+  IDS_OBJECT_NOT_GRABBED = 19,  // the picked object's pixels could not be read
   // Folder dialogs
   IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."
   IDS_FOLDER_NAME_INVALID = 21,     // "Nom de fichier ou de dossier non valide..."

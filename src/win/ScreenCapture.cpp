@@ -45,7 +45,17 @@ RECT CaptureRect(CaptureSource source) {
   return r;
 }
 
+namespace {
+std::function<img::Image(const RECT&)>& ReadHook() {
+  static std::function<img::Image(const RECT&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetScreenReadHook(std::function<img::Image(const RECT&)> hook) { ReadHook() = std::move(hook); }
+
 img::Image CaptureScreenArea(const RECT& area) {
+  if (ReadHook()) return ReadHook()(area);
   const int w = area.right - area.left, h = area.bottom - area.top;
   if (w <= 0 || h <= 0 || !img::Image::SizeAllowed(w, h)) return img::Image();
   WindowDC screen(nullptr);

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+
 #include "imaging/Image.h"
 
 namespace vexa::win {
@@ -16,8 +18,12 @@ enum class CaptureSource {
 // The rectangle a source covers now, in screen coordinates; empty when there
 // is nothing to take (no foreground window).
 RECT CaptureRect(CaptureSource source);
-// The screen inside `area`; an empty picture for an empty area.
+// The screen inside `area`; an empty picture for an empty area or when the
+// screen cannot be read.
 img::Image CaptureScreenArea(const RECT& area);
+// Stands in for the screen reads (tests of what follows a failed read);
+// an empty hook gives back the real screen.
+void SetScreenReadHook(std::function<img::Image(const RECT&)> hook);
 img::Image CaptureScreen(CaptureSource source);
 
 }  // namespace vexa::win

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "WinTestUtil.h"
+#include "imaging/ImageFiles.h"
+#include "win/ScreenCapture.h"
 
 namespace {
 
@@ -288,6 +290,134 @@ TEST(Capture, StartingInTheTrayShowsOnlyTheIcon) {
   EXPECT_FALSE(::IsWindowVisible(main));
   PressCtrlAlt('K');
   EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 3000));
+  QuitWithButton(main);
+  EXPECT_EQ(run.WaitExit(10000), 0);
+}
+
+namespace {
+// Another program's window, started beside the tests and ended with the test.
+class PickTarget {
+ public:
+  PickTarget(int x, int y) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe = self;
+    exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"pick_target.exe";
+    std::wstring cmd = L"\"" + exe + L"\" " + std::to_wstring(x) + L" " + std::to_wstring(y);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) return;
+    WindowSearch s{pi_.dwProcessId, L"VexaPickTarget", L"Cible du test", nullptr};
+    WaitUntil([&] {
+      ::EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&s));
+      return s.found && ::IsWindowVisible(s.found);
+    }, 10000);
+    hwnd = s.found;
+    child = hwnd ? ::FindWindowExW(hwnd, nullptr, L"VexaPickChild", nullptr) : nullptr;
+  }
+  ~PickTarget() {
+    if (!pi_.hProcess) return;
+    ::TerminateProcess(pi_.hProcess, 0);
+    ::WaitForSingleObject(pi_.hProcess, 5000);
+    ::CloseHandle(pi_.hThread);
+    ::CloseHandle(pi_.hProcess);
+  }
+  HWND hwnd = nullptr, child = nullptr;
+
+ private:
+  PROCESS_INFORMATION pi_{};
+};
+
+// The program's full-screen selection screen, once shown.
+HWND WaitSelectionScreen(int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil([&] {
+    HWND fg = ::GetForegroundWindow();
+    RECT r{};
+    if (fg && ::GetWindowRect(fg, &r) && r.right - r.left == ::GetSystemMetrics(SM_CXSCREEN) &&
+        r.bottom - r.top == ::GetSystemMetrics(SM_CYSCREEN))
+      found = fg;
+    return found != nullptr;
+  }, timeoutMs);
+  return found;
+}
+
+// A real click: the program sees the move, then the button, at that point.
+void ClickAt(POINT p) {
+  ASSERT_TRUE(vexa::test::MoveCursorTo(p));
+  const int x0 = ::GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int w = ::GetSystemMetrics(SM_CXVIRTUALSCREEN), h = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = static_cast<LONG>(((p.x - x0) * 65535LL + (w - 1) / 2) / (w - 1));
+    i.mi.dy = static_cast<LONG>(((p.y - y0) * 65535LL + (h - 1) / 2) / (h - 1));
+    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  }
+  in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+  ::SendInput(3, in, sizeof(INPUT));
+}
+
+vexa::img::Image ReadPicture(const std::wstring& path) {
+  const std::string data = vexa::test::ReadBytes(path);
+  return vexa::img::ReadImageData(
+      vexa::img::ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+}  // namespace
+
+TEST(Capture, ObjectPickInAnotherProgramIsItsOnScreenRectangle) {
+  // The target sits under the selection screen's dashboard, so a picture
+  // taken before the desktop repaints would show it.
+  PickTarget target(200, 60);
+  ASSERT_NE(target.hwnd, nullptr);
+  ASSERT_NE(target.child, nullptr);
+  ScratchFolder scratch(L"e2e");
+  const std::wstring app = Unpack(scratch);
+  // PNG, so the pictures compare pixel for pixel; started in the tray.
+  ASSERT_TRUE(vexa::test::WriteBytes(app + L"Vexa.Ini", "[CAPTURE]\r\nMINIMIZE=1\r\nFORMAT=2\r\n"));
+  Instance run(app);
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (main = FindMainWindow(0)) != nullptr; }, 15000));
+  WaitUntil([] { return false; }, 600);
+
+  RECT frame, child, client;
+  ::GetWindowRect(target.hwnd, &frame);
+  ::GetWindowRect(target.child, &child);
+  ::GetClientRect(target.hwnd, &client);
+  ::MapWindowPoints(target.hwnd, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+  const struct {
+    const char* what;
+    POINT at;
+    RECT expected;
+  } cases[] = {
+      {"child control", {(child.left + child.right) / 2, (child.top + child.bottom) / 2}, child},
+      {"title bar", {(frame.left + frame.right) / 2, frame.top + (client.top - frame.top) / 2}, frame},
+      {"client area", {client.left + 20, client.bottom - 20}, frame},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The program's window goes back to the tray; the target is the active window.
+    if (::IsWindowVisible(main)) {
+      PressCtrlAlt('K');
+      ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 3000));
+    }
+    ::SetForegroundWindow(target.hwnd);
+    WaitUntil([] { return false; }, 400);
+    const vexa::img::Image expected = vexa::win::CaptureScreenArea(c.expected);
+    PressCtrlAlt('O');
+    ASSERT_NE(WaitSelectionScreen(5000), nullptr);
+    WaitUntil([] { return false; }, 400);  // its first-show actions
+    ClickAt(c.at);
+    const std::wstring file = app + L"Captures\\CAPTURE_0000" + std::to_wstring(++index) + L".Png";
+    ASSERT_TRUE(WaitUntil([&] { return Exists(file); }, 5000));
+    WaitUntil([] { return false; }, 300);
+    const vexa::img::Image got = ReadPicture(file);
+    ASSERT_EQ(got.Width(), c.expected.right - c.expected.left);
+    ASSERT_EQ(got.Height(), c.expected.bottom - c.expected.top);
+    EXPECT_TRUE(got == expected);
+  }
   QuitWithButton(main);
   EXPECT_EQ(run.WaitExit(10000), 0);
 }

@@ -9,9 +9,11 @@
 #include "imaging/ImageFiles.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
+#include "win/ScreenCapture.h"
 
 using namespace vexa;
 using namespace vexa::test;
@@ -420,6 +422,35 @@ TEST(CaptureCommands, ANonRectangularRegionIsSavedAsPng) {
   EXPECT_EQ(saved.Width(), 80);
   EXPECT_EQ(img::AlphaOf(saved.Pixel(0, 0)), 0);
   EXPECT_EQ(img::AlphaOf(saved.Pixel(40, 30)), 255);
+}
+
+TEST(CaptureCommands, AnObjectTheScreenWillNotGiveIsSaidAndNeverSaved) {
+  MainWindow w;
+  w.form[L"Chp_MessCancel"].SetChecked(false);
+  std::vector<std::wstring> notices;
+  win::SetModalShownHook([&](win::Form& f) {
+    if (auto* screen = dynamic_cast<TFrm_CapNewSel*>(&f)) {
+      screen->PickX = screen->PickY = 300;
+      screen->SetModalResult(win::mrOk);
+    } else {
+      notices.push_back(f[L"Chp_Text"].Text());
+      f.SetModalResult(win::mrCancel);
+    }
+  });
+  win::SetScreenReadHook([](const RECT&) { return img::Image(); });
+  w.form.RunInteractiveCapture(kCaptureKindObject);
+  win::SetScreenReadHook(nullptr);
+  EXPECT_TRUE(w.form.History.empty());
+  EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"INDICE", 0), 0);
+  ASSERT_EQ(notices.size(), 1u);  // said even with the cancel notice off
+  EXPECT_EQ(notices[0], ReplaceAllOf(LoadResString(IDS_OBJECT_NOT_GRABBED), L"\n", L"\r\n", true));
+  // The same pick with a readable screen is saved.
+  notices.clear();
+  w.form.RunInteractiveCapture(kCaptureKindObject);
+  win::SetModalShownHook(nullptr);
+  EXPECT_TRUE(notices.empty());
+  ASSERT_EQ(w.form.History.size(), 1u);
+  EXPECT_FALSE(w.form.Busy);
 }
 
 TEST(StartUp, InstallationFilesAreTakenOverWithTheirLanguageHint) {

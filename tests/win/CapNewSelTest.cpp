@@ -10,6 +10,7 @@
 #include "toolkit/AppFolders.h"
 #include "win/Form.h"
 #include "win/ImageView.h"
+#include "win/ScreenCapture.h"
 
 using namespace vexa;
 
@@ -211,30 +212,37 @@ TEST_F(CapNewSel, DashboardComesBackOnScreen) {
 }
 
 TEST_F(CapNewSel, ObjectModePicksTheControlOrWindowUnderTheMouse) {
-  // A button is copied whole; a framed window gives a block of its outer
-  // size starting at its client area's corner.
-  RECT button, frame;
+  // A button is its own rectangle; a framed window, picked in its client
+  // area or on its title bar, is its outer rectangle as the screen shows it.
+  RECT button, frame, client;
   ::GetWindowRect(host_[L"Nbt_Pick"].Hwnd(), &button);
   ::GetWindowRect(host_.Hwnd(), &frame);
-  POINT inClient{250, 60};
-  ::ClientToScreen(host_.Hwnd(), &inClient);
+  ::GetClientRect(host_.Hwnd(), &client);
+  ::MapWindowPoints(host_.Hwnd(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
   struct Case {
     POINT at;
     RECT expected;
-  } cases[] = {{{(button.left + button.right) / 2, (button.top + button.bottom) / 2}, button}, {inClient, frame}};
+  } cases[] = {{{(button.left + button.right) / 2, (button.top + button.bottom) / 2}, button},
+               {{client.left + 250, client.top + 60}, frame},
+               {{(frame.left + frame.right) / 2, (frame.top + client.top) / 2}, frame}};
   for (const Case& c : cases) {
+    ::SetForegroundWindow(host_.Hwnd());
+    win::ProcessPendingMessages();
+    const img::Image onScreen = win::CaptureScreenArea(c.expected);
     bool isRect = false;
     const bool ok = RunScreen(host_.View(), kCaptureKindObject, isRect, [&](TFrm_CapNewSel& s) {
       EXPECT_FALSE(s[L"Pan_Sel"].Visible());
       Key(s, VK_RETURN);  // does nothing in object mode
       EXPECT_EQ(s.ModalResultValue(), win::mrNone);
-      ASSERT_TRUE(test::MoveCursorTo(c.at));
-      ::SendMessageW(s.Img_S().Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+      POINT inView = c.at;
+      ::ScreenToClient(s.Img_S().Hwnd(), &inView);
+      ::SendMessageW(s.Img_S().Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(inView.x, inView.y));
     });
     ASSERT_TRUE(ok);
     EXPECT_TRUE(isRect);
     EXPECT_EQ(host_.View().Bitmap().Width(), c.expected.right - c.expected.left);
     EXPECT_EQ(host_.View().Bitmap().Height(), c.expected.bottom - c.expected.top);
+    EXPECT_TRUE(host_.View().Bitmap() == onScreen);
   }
 }
 
