@@ -1,10 +1,18 @@
 # Sourced by the run and test scripts and by the CTest emulator wrapper.
 # Gives Wine its own prefix inside the build folder and a display to draw on.
 #   VEXA_BUILD   the build root (default: <repo>/build)
+#   VEXA_DPI     the screen's DPI (default 96); another value runs in a copy
+#                of the prefix set to it, made once
 
 _vexa_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export VEXA_BUILD=${VEXA_BUILD:-$_vexa_root/build}
-export WINEPREFIX=$VEXA_BUILD/wine/prefix
+export VEXA_DPI=${VEXA_DPI:-96}
+_vexa_base_prefix=$VEXA_BUILD/wine/prefix
+if [ "$VEXA_DPI" = 96 ]; then
+  export WINEPREFIX=$_vexa_base_prefix
+else
+  export WINEPREFIX=$VEXA_BUILD/wine/prefix-$VEXA_DPI
+fi
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -41,6 +49,10 @@ vexa_ensure_display() {
 vexa_ensure_prefix() {
   local marker=$WINEPREFIX/.vexa-ready-2
   [ -f "$marker" ] && return 0
+  if [ "$WINEPREFIX" != "$_vexa_base_prefix" ]; then
+    _vexa_make_dpi_prefix
+    return
+  fi
   mkdir -p "$WINEPREFIX" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
@@ -70,4 +82,39 @@ REG
   wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
   wineserver -w
   touch "$marker"
+}
+
+# A copy of the base prefix whose screen has VEXA_DPI dots per inch, as the
+# display settings of Windows would set it. Made under a lock: tests at that
+# DPI may start side by side.
+_vexa_make_dpi_prefix() {
+  local target=$WINEPREFIX
+  (
+    flock 8
+    [ -f "$target/.vexa-ready-2" ] && exit 0
+    WINEPREFIX=$_vexa_base_prefix vexa_ensure_prefix
+    WINEPREFIX=$_vexa_base_prefix wineserver -w
+    rm -rf "$target.tmp"
+    cp -a "$_vexa_base_prefix" "$target.tmp"
+    rm -f "$target.tmp/.vexa-ready-2"
+    mv "$target.tmp" "$target"
+    local hex
+    hex=$(printf '%08x' "$VEXA_DPI")
+    local reg=$VEXA_BUILD/wine/dpi-$VEXA_DPI.reg
+    cat > "$reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:$hex
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts]
+"LogPixels"=dword:$hex
+
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts]
+"LogPixels"=dword:$hex
+REG
+    WINEPREFIX=$target wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
+    WINEPREFIX=$target wineserver -w
+    touch "$target/.vexa-ready-2"
+  ) 8>"$VEXA_BUILD/wine/.dpi-$VEXA_DPI.lock"
 }

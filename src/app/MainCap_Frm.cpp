@@ -32,9 +32,9 @@ using win::Kind;
 
 namespace {
 
-// Drawn for a client area of 683 x 511, the client of the 699 x 550 window on
-// a standard frame; anchors adapt it to the real frame.
-constexpr int kDesignClientW = 683, kDesignClientH = 511;
+// The design's client area; the window adds a standard frame (16 x 39), and
+// anchors adapt the controls to the real one.
+constexpr int kDesignClientW = 760, kDesignClientH = 470;
 
 constexpr wchar_t kBalloonTitle[] = L"Vexa Capture : outil de capture d'\u00E9crans";
 
@@ -74,83 +74,85 @@ const wchar_t* const kCaptureFormats[] = {L"Jpg", L"Bmp", L"Png", L"Gif"};
 // Thumbnails shown at start-up: the newest captures.
 constexpr std::size_t kHistoryShown = 10;
 
+// The window is wide rather than tall: at 144 DPI it still fits a screen
+// of 1280 x 800 with every text of the configuration page whole.
 const win::ControlDesign kDesign[] = {
-    {Kind::PageControl, L"Pgc_1", nullptr, 0, 0, 683, 491, L"", L"", akAll, win::kfTabsBottom},
-    {Kind::TabSheet, L"Tab_Cap", L"Pgc_1", 0, 0, 675, 455, L" Captures "},
+    {Kind::PageControl, L"Pgc_1", nullptr, 0, 0, 760, 450, L"", L"", akAll, win::kfTabsBottom},
+    {Kind::TabSheet, L"Tab_Cap", L"Pgc_1", 0, 0, 752, 414, L" Captures "},
     {Kind::CommandBar, L"Bar_Cap", L"Tab_Cap", 0, 1, 150, 24},
-    {Kind::Label, L"Lab_NomImg", L"Tab_Cap", 155, 5, 515, 16, L"", L"", akLeft | akTop | akRight,
+    {Kind::Label, L"Lab_NomImg", L"Tab_Cap", 155, 5, 592, 16, L"", L"", akLeft | akTop | akRight,
      win::kfRightAlign},
-    {Kind::ThumbStrip, L"Tmb_I", L"Tab_Cap", 0, 26, 186, 403, L"", L"", akLeft | akTop | akBottom},
-    {Kind::ImageView, L"Img_I", L"Tab_Cap", 188, 26, 487, 403, L"",
+    {Kind::ThumbStrip, L"Tmb_I", L"Tab_Cap", 0, 26, 186, 362, L"", L"", akLeft | akTop | akBottom},
+    {Kind::ImageView, L"Img_I", L"Tab_Cap", 188, 26, 564, 362, L"",
      L"Zoom actif sur la molette de la souris. Recadrage possible en s\u00E9lectionnant une zone de l'image", akAll},
     // The bottom strip: crop and undo, shown while they apply, and the size.
-    {Kind::Button, L"Nbt_C", L"Tab_Cap", 2, 431, 80, 22, L"Recadrer",
+    {Kind::Button, L"Nbt_C", L"Tab_Cap", 2, 390, 80, 22, L"Recadrer",
      L"Recadrer l'image selon la s\u00E9lection en cours ( F3 )", akLeft | akBottom, win::kfHidden | win::kfNoTab},
-    {Kind::Button, L"Nbt_U", L"Tab_Cap", 86, 431, 80, 22, L"D\u00E9faire",
+    {Kind::Button, L"Nbt_U", L"Tab_Cap", 86, 390, 80, 22, L"D\u00E9faire",
      L"Defaire le dernier recadrage effectu\u00E9 ( CTRL + U )", akLeft | akBottom, win::kfHidden | win::kfNoTab},
-    {Kind::Label, L"Lab_size", L"Tab_Cap", 300, 434, 370, 16, L"", L"", akBottom | akRight, win::kfRightAlign},
-    {Kind::TabSheet, L"Tab_Conf", L"Pgc_1", 0, 0, 675, 455, L" Configuration "},
-    // Left column: the capture hotkeys.
-    {Kind::Label, L"Lab_Raccourcis", L"Tab_Conf", 8, 6, 320, 18, L"Raccourcis clavier"},
-    {Kind::Label, L"Lab_TitD", L"Tab_Conf", 8, 26, 320, 16, L"Bureau de Windows"},
-    {Kind::Label, L"Lab_DesD", L"Tab_Conf", 8, 42, 320, 16, L"La totalit\u00E9 de l'\u00E9cran de l'ordinateur"},
-    {Kind::HotKey, L"Chk_D", L"Tab_Conf", 8, 58, 170, 22},
-    {Kind::Label, L"Lab_TitW", L"Tab_Conf", 8, 84, 320, 16, L"Fen\u00EAtre active \u00E0 l'\u00E9cran"},
-    {Kind::Label, L"Lab_DesW", L"Tab_Conf", 8, 100, 320, 16, L"L'\u00E9cran de la t\u00E2che active "},
-    {Kind::HotKey, L"Chk_W", L"Tab_Conf", 8, 116, 170, 22},
-    {Kind::Label, L"Lab_TitI", L"Tab_Conf", 8, 142, 320, 16, L"Int\u00E9rieur de la fen\u00EAtre active"},
-    {Kind::Label, L"Lab_DesI", L"Tab_Conf", 8, 158, 320, 16, L"La fen\u00EAtre active sans son titre ni ses bordures "},
-    {Kind::HotKey, L"Chk_I", L"Tab_Conf", 8, 174, 170, 22},
-    {Kind::Label, L"Lab_TitO", L"Tab_Conf", 8, 200, 320, 16, L"Objet \u00E0 s\u00E9lectionner"},
-    {Kind::Label, L"Lab_DesO", L"Tab_Conf", 8, 216, 320, 16, L"L'objet \u00E0 capturer devra \u00EAtre cliqu\u00E9 \u00E0 l'\u00E9cran"},
-    {Kind::HotKey, L"Chk_O", L"Tab_Conf", 8, 232, 170, 22},
-    {Kind::Label, L"Lab_TitR", L"Tab_Conf", 8, 258, 320, 16, L"Selectionner une r\u00E9gion"},
-    {Kind::Label, L"Lab_DesR", L"Tab_Conf", 8, 274, 325, 76,
+    {Kind::Label, L"Lab_size", L"Tab_Cap", 377, 393, 370, 16, L"", L"", akBottom | akRight, win::kfRightAlign},
+    {Kind::TabSheet, L"Tab_Conf", L"Pgc_1", 0, 0, 752, 414, L" Configuration "},
+    // Left column: the capture hotkeys, each editor beside its title.
+    {Kind::Label, L"Lab_Raccourcis", L"Tab_Conf", 8, 6, 400, 18, L"Raccourcis clavier"},
+    {Kind::Label, L"Lab_TitD", L"Tab_Conf", 8, 30, 212, 16, L"Bureau de Windows"},
+    {Kind::HotKey, L"Chk_D", L"Tab_Conf", 228, 27, 180, 22},
+    {Kind::Label, L"Lab_DesD", L"Tab_Conf", 8, 50, 400, 16, L"La totalit\u00E9 de l'\u00E9cran de l'ordinateur"},
+    {Kind::Label, L"Lab_TitW", L"Tab_Conf", 8, 72, 212, 16, L"Fen\u00EAtre active \u00E0 l'\u00E9cran"},
+    {Kind::HotKey, L"Chk_W", L"Tab_Conf", 228, 69, 180, 22},
+    {Kind::Label, L"Lab_DesW", L"Tab_Conf", 8, 92, 400, 16, L"L'\u00E9cran de la t\u00E2che active "},
+    {Kind::Label, L"Lab_TitI", L"Tab_Conf", 8, 114, 212, 16, L"Int\u00E9rieur de la fen\u00EAtre active"},
+    {Kind::HotKey, L"Chk_I", L"Tab_Conf", 228, 111, 180, 22},
+    {Kind::Label, L"Lab_DesI", L"Tab_Conf", 8, 134, 400, 16, L"La fen\u00EAtre active sans son titre ni ses bordures "},
+    {Kind::Label, L"Lab_TitO", L"Tab_Conf", 8, 156, 212, 16, L"Objet \u00E0 s\u00E9lectionner"},
+    {Kind::HotKey, L"Chk_O", L"Tab_Conf", 228, 153, 180, 22},
+    {Kind::Label, L"Lab_DesO", L"Tab_Conf", 8, 176, 400, 16, L"L'objet \u00E0 capturer devra \u00EAtre cliqu\u00E9 \u00E0 l'\u00E9cran"},
+    {Kind::Label, L"Lab_TitR", L"Tab_Conf", 8, 198, 212, 16, L"Selectionner une r\u00E9gion"},
+    {Kind::HotKey, L"Chk_R", L"Tab_Conf", 228, 195, 180, 22},
+    {Kind::Label, L"Lab_DesR", L"Tab_Conf", 8, 218, 400, 92,
      L"La r\u00E9gion \u00E0 capturer devra \u00EAtre s\u00E9lectionn\u00E9e \u00E0 l'\u00E9cran\n"
      L"Par d\u00E9faut le type de s\u00E9lection est rectangulaire mais pourrez choisir n'importe quel autre type "
      L"parmi ceux propos\u00E9s ( lasso, polygone, cercle, couleur ) et m\u00EAme si vous le souhaitez "
      L"s\u00E9lectionner plusieurs r\u00E9gions en maintenant la touche MAJ enfonc\u00E9e.",
      L"", win::akTopLeft, win::kfWordWrap},
-    {Kind::HotKey, L"Chk_R", L"Tab_Conf", 8, 351, 170, 22},
-    {Kind::Label, L"Lab_CasTit", L"Tab_Conf", 8, 379, 320, 16, L"Cas particulier des r\u00E9gions non rectangulaires "},
-    {Kind::Label, L"Lab_CasTxt", L"Tab_Conf", 8, 395, 325, 60,
+    {Kind::Label, L"Lab_CasTit", L"Tab_Conf", 8, 314, 400, 16, L"Cas particulier des r\u00E9gions non rectangulaires "},
+    {Kind::Label, L"Lab_CasTxt", L"Tab_Conf", 8, 332, 400, 78,
      L"Par d\u00E9faut les images captur\u00E9es sont au format demand\u00E9, \u00E0 l'exception des r\u00E9gions non "
      L"rectangulaires Dans ce cas les images sont toujours enregistr\u00E9es au format \"png\" afin de "
      L"pr\u00E9server les surfaces vides qui restent ainsi transparentes.",
      L"", win::akTopLeft, win::kfWordWrap},
     // Right column: the other settings.
-    {Kind::Label, L"Lab_Autres", L"Tab_Conf", 345, 6, 322, 18, L"Autres param\u00E8tres"},
-    {Kind::CheckBox, L"Chp_Mini", L"Tab_Conf", 345, 28, 322, 20, L"Toujours reduire le programme \u00E0 son lancement"},
-    {Kind::Label, L"Lab_NoteHK", L"Tab_Conf", 345, 52, 322, 92,
+    {Kind::Label, L"Lab_Autres", L"Tab_Conf", 425, 6, 322, 18, L"Autres param\u00E8tres"},
+    {Kind::CheckBox, L"Chp_Mini", L"Tab_Conf", 425, 28, 322, 20, L"Toujours reduire le programme \u00E0 son lancement"},
+    {Kind::Label, L"Lab_NoteHK", L"Tab_Conf", 425, 50, 322, 92,
      L"Tous les raccourcis clavier sont d\u00E9sactiv\u00E9s lorsque l'un d'entre eux est s\u00E9lectionn\u00E9 pour "
      L"\u00EAtre modifi\u00E9...\nLe raccourci CTRL + ALT + K est utilis\u00E9 par le programme pour Afficher / "
      L"R\u00E9duire l'\u00E9cran de capture. Vous ne pouvez donc pas l'affecter \u00E0 l'une des options de capture...",
      L"", win::akTopLeft, win::kfWordWrap},
-    {Kind::Label, L"Lab_Delai", L"Tab_Conf", 345, 152, 250, 16, L"Delai de d\u00E9clenchement ( secondes )"},
-    {Kind::SpinEdit, L"Chp_Delai", L"Tab_Conf", 597, 148, 70, 22},
-    {Kind::Label, L"Lab_Ext", L"Tab_Conf", 345, 180, 250, 16, L"Format des images captur\u00E9es"},
-    {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 597, 176, 70, 120},
-    {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 345, 204, 322, 20, L"Copie automatique dans le presse papier"},
-    {Kind::Label, L"Lab_Casse", L"Tab_Conf", 345, 232, 140, 16, L"Casse des extensions"},
-    {Kind::ComboBox, L"Chp_Casse", L"Tab_Conf", 487, 228, 180, 120},
-    {Kind::Label, L"Lab_Nom", L"Tab_Conf", 345, 258, 322, 16, L"Pr\u00E9fixe du nom des captures"},
-    {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 345, 275, 322, 22},
-    {Kind::Label, L"Lab_NomNote", L"Tab_Conf", 345, 299, 322, 30,
+    {Kind::Label, L"Lab_Delai", L"Tab_Conf", 425, 150, 250, 16, L"Delai de d\u00E9clenchement ( secondes )"},
+    {Kind::SpinEdit, L"Chp_Delai", L"Tab_Conf", 677, 146, 70, 22},
+    {Kind::Label, L"Lab_Ext", L"Tab_Conf", 425, 176, 250, 16, L"Format des images captur\u00E9es"},
+    {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 677, 172, 70, 120},
+    {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 425, 198, 322, 20, L"Copie automatique dans le presse papier"},
+    {Kind::Label, L"Lab_Casse", L"Tab_Conf", 425, 224, 140, 16, L"Casse des extensions"},
+    {Kind::ComboBox, L"Chp_Casse", L"Tab_Conf", 567, 220, 180, 120},
+    {Kind::Label, L"Lab_Nom", L"Tab_Conf", 425, 248, 322, 16, L"Pr\u00E9fixe du nom des captures"},
+    {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 425, 265, 322, 22},
+    {Kind::Label, L"Lab_NomNote", L"Tab_Conf", 425, 289, 322, 32,
      L"Chaque fichier de capture sera nomm\u00E9 \u00E0 l'aide de ce pr\u00E9fixe suivi d'un num\u00E9ro "
      L"d'indice g\u00E9r\u00E9 par l'outil...",
      L"", win::akTopLeft, win::kfWordWrap},
-    {Kind::CheckBox, L"Chp_MessCancel", L"Tab_Conf", 345, 332, 322, 20,
+    {Kind::CheckBox, L"Chp_MessCancel", L"Tab_Conf", 425, 322, 322, 20,
      L"Afficher un message apr\u00E8s un abandon de capture"},
-    {Kind::Label, L"Lab_Dest", L"Tab_Conf", 345, 360, 322, 16, L"Destination des images captur\u00E9es"},
-    {Kind::Button, L"Nbt_Dir", L"Tab_Conf", 345, 380, 80, 24, L"Dossier",
+    {Kind::Label, L"Lab_Dest", L"Tab_Conf", 425, 344, 322, 16, L"Destination des images captur\u00E9es"},
+    {Kind::Button, L"Nbt_Dir", L"Tab_Conf", 425, 362, 80, 24, L"Dossier",
      L"Choisir le dossier de destination des images captur\u00E9es ( CTRL + F )"},
-    {Kind::Panel, L"Pan_Dossier", L"Tab_Conf", 430, 380, 237, 60, L"", L"", win::akTopLeft, win::kfDisabled},
-    {Kind::Memo, L"Chp_Dossier", L"Pan_Dossier", 0, 0, 237, 60, L"", L"", win::akTopLeft, win::kfReadOnly},
-    {Kind::Button, L"Nbt_Mini", nullptr, 478, 465, 95, 24, L"R\u00E9duire",
+    {Kind::Panel, L"Pan_Dossier", L"Tab_Conf", 510, 362, 237, 48, L"", L"", win::akTopLeft, win::kfDisabled},
+    {Kind::Memo, L"Chp_Dossier", L"Pan_Dossier", 0, 0, 237, 48, L"", L"", win::akTopLeft, win::kfReadOnly},
+    {Kind::Button, L"Nbt_Mini", nullptr, 555, 424, 95, 24, L"R\u00E9duire",
      L"R\u00E9duire le programme de capture ( ESC )", akRight | akBottom},
-    {Kind::Button, L"Nbt_Kit", nullptr, 580, 465, 95, 24, L"Quitter", L"Fermer le programme de capture",
+    {Kind::Button, L"Nbt_Kit", nullptr, 657, 424, 95, 24, L"Quitter", L"Fermer le programme de capture",
      akRight | akBottom},
-    {Kind::StatusBar, L"Stb_1", nullptr, 0, 491, 683, 20},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, 450, 760, 20},
 };
 
 }  // namespace
@@ -174,9 +176,9 @@ TFrm_MainCap::TFrm_MainCap()
 TFrm_MainCap::~TFrm_MainCap() = default;
 
 bool TFrm_MainCap::Create() {
-  if (!CreateForm(kAppTitle, 699, 550)) return false;
+  if (!CreateForm(kAppTitle, kDesignClientW + 16, kDesignClientH + 39)) return false;
   SetAppMainWindow(Hwnd());
-  SetMinTrackSize(699, 550);
+  SetMinTrackSize(kDesignClientW + 16, kDesignClientH + 39);
   SetDesignClientSize(kDesignClientW, kDesignClientH);
   Build(kDesign);
   win::Control& bar = (*this)[L"Stb_1"];

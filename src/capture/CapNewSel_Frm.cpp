@@ -19,7 +19,7 @@ using win::Kind;
 
 namespace {
 
-constexpr int kDashWidth = 267, kDashHeight = 252, kDashObjectHeight = 151;
+constexpr int kDashWidth = 300, kDashHeight = 252, kDashObjectHeight = 151;
 
 // The view comes first, so the frozen picture shows before the dashboard is made.
 const win::ControlDesign kViewDesign[] = {
@@ -30,8 +30,8 @@ const win::ControlDesign kDashboardDesign[] = {
     {Kind::Panel, L"Panel1", nullptr, 5, 5, kDashWidth, kDashHeight},
     {Kind::Panel, L"Pan_Fd", L"Panel1", 0, 0, kDashWidth, kDashHeight, L"", L"", win::akAll},
     {Kind::Panel, L"RzPanel1", L"Pan_Fd", 0, 0, kDashWidth, 22},
-    {Kind::Label, L"Lab_Cap", L"RzPanel1", 4, 3, 236, 16},
-    {Kind::Button, L"LMDSpeedButton1", L"RzPanel1", 244, 1, 20, 20, L"x", L"", win::akTopLeft, win::kfNoTab},
+    {Kind::Label, L"Lab_Cap", L"RzPanel1", 4, 3, 269, 16},
+    {Kind::Button, L"LMDSpeedButton1", L"RzPanel1", 277, 1, 20, 20, L"x", L"", win::akTopLeft, win::kfNoTab},
     {Kind::Panel, L"Pan_Sel", L"Pan_Fd", 0, 24, kDashWidth, 30},
     {Kind::CheckBox, L"Nbt_SelRect", L"Pan_Sel", 4, 2, 28, 26, L"[ ]",
      L"S\u00E9lection rectangulaire ...", win::akTopLeft, win::kfNoTab},
@@ -46,32 +46,32 @@ const win::ControlDesign kDashboardDesign[] = {
     {Kind::Button, L"Nbt_Inv", L"Pan_Sel", 156, 2, 36, 26, L"Inv", L"Inverser la s\u00E9lection", win::akTopLeft,
      win::kfNoTab},
     {Kind::CheckBox, L"Chp_Outer", L"Pan_Sel", 198, 6, 66, 18, L"Voile", L"", win::akTopLeft, win::kfNoTab},
-    {Kind::Label, L"RzLabel3", L"Pan_Fd", 4, 30, 236, 18, L"Cliquez sur l'objet \u00E0 capturer...", L"",
+    {Kind::Label, L"RzLabel3", L"Pan_Fd", 4, 30, 269, 18, L"Cliquez sur l'objet \u00E0 capturer...", L"",
      win::akTopLeft, win::kfHidden},
-    {Kind::Button, L"Nbt_Exit2", L"Pan_Fd", 244, 28, 20, 20, L"x", L"", win::akTopLeft, win::kfHidden | win::kfNoTab},
-    {Kind::Label, L"RzLabel1", L"Pan_Fd", 4, 58, 259, 16, L"F5 : Afficher / Masquer le tableau de bord"},
-    {Kind::Label, L"Lab_Z", L"Pan_Fd", 4, 76, 259, 34,
+    {Kind::Button, L"Nbt_Exit2", L"Pan_Fd", 277, 28, 20, 20, L"x", L"", win::akTopLeft, win::kfHidden | win::kfNoTab},
+    {Kind::Label, L"RzLabel1", L"Pan_Fd", 4, 58, 292, 16, L"F5 : Afficher / Masquer le tableau de bord"},
+    {Kind::Label, L"Lab_Z", L"Pan_Fd", 4, 76, 292, 34,
      L"Zoom actif sur la molette, les fl\u00E8ches et \u00B1 \nF2  : Revenir au zoom taille \u00E9cran ( 100% )", L"",
      win::akTopLeft, win::kfWordWrap},
     {Kind::Panel, L"Pan_Sel2", L"Pan_Fd", 0, 112, kDashWidth, 67},
-    {Kind::Label, L"Lab_CapSel", L"Pan_Sel2", 4, 2, 259, 16, L"Espace ou Entr\u00E9e pour capturer"},
-    {Kind::Label, L"RzLabel4", L"Pan_Sel2", 4, 18, 259, 30,
+    {Kind::Label, L"Lab_CapSel", L"Pan_Sel2", 4, 2, 292, 16, L"Espace ou Entr\u00E9e pour capturer"},
+    {Kind::Label, L"RzLabel4", L"Pan_Sel2", 4, 18, 292, 30,
      L"S\u00E9lection de multiples zones en maintenant la touche MAJ enfonc\u00E9e...", L"", win::akTopLeft,
      win::kfWordWrap},
-    {Kind::Label, L"Lab_Plus", L"Pan_Sel2", 4, 48, 259, 16, L"Double clic pour terminer la s\u00E9lection polygonale",
+    {Kind::Label, L"Lab_Plus", L"Pan_Sel2", 4, 48, 292, 16, L"Double clic pour terminer la s\u00E9lection polygonale",
      L"", win::akTopLeft, win::kfHidden},
     {Kind::Panel, L"Pan_M", L"Pan_Sel2", 0, 46, kDashWidth, 21, L"", L"", win::akTopLeft, win::kfHidden},
     {Kind::Label, L"Lab_Tol", L"Pan_M", 4, 3, 60, 16, L"Tol\u00E9rance"},
-    {Kind::TrackBar, L"TTb_Magic", L"Pan_M", 66, 0, 198, 21, L"",
+    {Kind::TrackBar, L"TTb_Magic", L"Pan_M", 66, 0, 230, 21, L"",
      L"La tol\u00E9rance et le mode de s\u00E9lection peuvent \u00EAtre ajust\u00E9s sur la s\u00E9lection en cours...",
      win::akTopLeft, win::kfNoTab},
     {Kind::Panel, L"Pan_Esc", L"Pan_Fd", 0, 181, kDashWidth, 44},
-    {Kind::CheckBox, L"Chp_Filter", L"Pan_Esc", 4, 4, 250, 18, L"Utiliser un filtre d'affichage", L"", win::akTopLeft,
+    {Kind::CheckBox, L"Chp_Filter", L"Pan_Esc", 4, 4, 283, 18, L"Utiliser un filtre d'affichage", L"", win::akTopLeft,
      win::kfNoTab},
-    {Kind::Label, L"Lab_Esc", L"Pan_Esc", 4, 24, 259, 16, L"ESC pour abandonner la capture"},
+    {Kind::Label, L"Lab_Esc", L"Pan_Esc", 4, 24, 292, 16, L"ESC pour abandonner la capture"},
     {Kind::Panel, L"RzPanel2", L"Pan_Fd", 0, 227, kDashWidth, 25},
     {Kind::Label, L"Lab_Souris", L"RzPanel2", 4, 4, 80, 16, L"Souris X / Y :"},
-    {Kind::Label, L"Lab_Y", L"RzPanel2", 86, 4, 177, 16},
+    {Kind::Label, L"Lab_Y", L"RzPanel2", 86, 4, 210, 16},
 };
 
 const wchar_t* const kToolButtons[] = {L"Nbt_SelRect", L"Nbt_Lasso", L"Nbt_Poly", L"Nbt_Cercle", L"Nbt_Magic"};
@@ -271,14 +271,19 @@ void TFrm_CapNewSel::Prepare(int kind) {
 }
 
 void TFrm_CapNewSel::LayoutDashboard() {
+  // Edges are scaled, so the rows stay flush inside the panel at every DPI.
+  auto row = [this](const wchar_t* name, int top, int height) {
+    (*this)[name].SetBounds(0, Scale(top), Scale(kDashWidth), Scale(top + height) - Scale(top));
+  };
   // Without the region parts the lower panels move up.
   const int lowered = ObjectMode() ? 76 : 181;
-  (*this)[L"Pan_Esc"].SetBounds(0, Scale(lowered), Scale(kDashWidth), Scale(44));
-  (*this)[L"RzPanel2"].SetBounds(0, Scale(lowered + 46), Scale(kDashWidth), Scale(25));
+  row(L"Pan_Esc", lowered, 44);
+  row(L"RzPanel2", lowered + 46, 25);
+  // The outer panel first: the inner one follows it by its anchors.
   const int height = ObjectMode() ? kDashObjectHeight : kDashHeight;
-  (*this)[L"Pan_Fd"].SetBounds(0, 0, Scale(kDashWidth), Scale(height));
   const RECT r = (*this)[L"Panel1"].Bounds();
   (*this)[L"Panel1"].SetBounds(r.left, r.top, Scale(kDashWidth), Scale(height));
+  row(L"Pan_Fd", 0, height);
 }
 
 void TFrm_CapNewSel::SelectTool(const wchar_t* button) {

@@ -1,5 +1,7 @@
 #include "win/Form.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 
 #include <stdexcept>
@@ -566,6 +568,7 @@ bool Form::CreateForm(const std::wstring& caption, int designWidth, int designHe
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, Scale(designWidth), Scale(designHeight),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  KeepInWorkArea();
   if (!font_) SetFormFont(L"Arial", 13);
   for (auto& [id, t] : timers_) t->Arm();
   OnCreated();
@@ -591,6 +594,24 @@ void Form::SetColor(ColorRef color) {
 }
 
 void Form::SetMinTrackSize(int designWidth, int designHeight) { minTrack_ = {designWidth, designHeight}; }
+
+RECT Form::WorkArea() const {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ::GetMonitorInfoW(::MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST), &mi);
+  return mi.rcWork;
+}
+
+void Form::KeepInWorkArea() {
+  RECT r;
+  ::GetWindowRect(Hwnd(), &r);
+  const RECT wa = WorkArea();
+  const int w = std::min(r.right - r.left, wa.right - wa.left), h = std::min(r.bottom - r.top, wa.bottom - wa.top);
+  const int x = std::clamp(static_cast<int>(r.left), static_cast<int>(wa.left), static_cast<int>(wa.right) - w);
+  const int y = std::clamp(static_cast<int>(r.top), static_cast<int>(wa.top), static_cast<int>(wa.bottom) - h);
+  if (x != r.left || y != r.top || w != r.right - r.left || h != r.bottom - r.top)
+    ::SetWindowPos(Hwnd(), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 std::wstring Form::Caption() const {
   wchar_t buf[512];
@@ -722,7 +743,8 @@ Control* Form::CreateControl(const ControlDesign& d) {
     case Kind::CommandBar:
       break;
   }
-  const int x = Scale(d.left), y = Scale(d.top), w = Scale(d.width), h = Scale(d.height);
+  // Edges are scaled, not sizes, so neighbours stay flush at every DPI.
+  const int x = Scale(d.left), y = Scale(d.top), w = Scale(d.left + d.width) - x, h = Scale(d.top + d.height) - y;
   const UINT id = kFirstControlId + static_cast<UINT>(controls_.size());
   if (d.kind == Kind::ImageView) {
     auto view = std::make_unique<ImageView>();
@@ -1126,7 +1148,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETMINMAXINFO:
       if (minTrack_.cx > 0) {
         auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
-        mmi->ptMinTrackSize = {Scale(minTrack_.cx), Scale(minTrack_.cy)};
+        // Never more than the work area holds, or the window could not fit it.
+        const RECT wa = WorkArea();
+        mmi->ptMinTrackSize = {std::min<LONG>(Scale(minTrack_.cx), wa.right - wa.left),
+                               std::min<LONG>(Scale(minTrack_.cy), wa.bottom - wa.top)};
         return 0;
       }
       break;

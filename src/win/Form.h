@@ -256,6 +256,11 @@ class Form : public Window {
   int Scale(int designPx) const { return ::MulDiv(designPx, dpi_, 96); }
   int Dpi() const { return dpi_; }
   void SetMinTrackSize(int designWidth, int designHeight);
+  // The work area of the window's monitor.
+  RECT WorkArea() const;
+  // Moves the window inside its monitor's work area, shrunk to it when the
+  // scaled design is larger (the controls then follow their anchors).
+  void KeepInWorkArea();
 
   // The form's font: every control gets it unless given its own.
   void SetFormFont(const std::wstring& face, int pixelHeight);

@@ -136,8 +136,8 @@ TEST(Startup, FirstStartLaysOutItsFoldersAndQuits) {
 
   RECT wr;
   ::GetWindowRect(main, &wr);
-  EXPECT_EQ(wr.right - wr.left, 699);
-  EXPECT_EQ(wr.bottom - wr.top, 550);
+  EXPECT_EQ(wr.right - wr.left, 776);
+  EXPECT_EQ(wr.bottom - wr.top, 509);
   EXPECT_NE(FindButton(main, L"R\u00E9duire"), nullptr);
 
   QuitWithButton(main);
@@ -342,23 +342,6 @@ HWND WaitSelectionScreen(int timeoutMs) {
   return found;
 }
 
-// A real click: the program sees the move, then the button, at that point.
-void ClickAt(POINT p) {
-  ASSERT_TRUE(vexa::test::MoveCursorTo(p));
-  const int x0 = ::GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int w = ::GetSystemMetrics(SM_CXVIRTUALSCREEN), h = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  INPUT in[3]{};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = static_cast<LONG>(((p.x - x0) * 65535LL + (w - 1) / 2) / (w - 1));
-    i.mi.dy = static_cast<LONG>(((p.y - y0) * 65535LL + (h - 1) / 2) / (h - 1));
-    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  }
-  in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-  ::SendInput(3, in, sizeof(INPUT));
-}
-
 vexa::img::Image ReadPicture(const std::wstring& path) {
   const std::string data = vexa::test::ReadBytes(path);
   return vexa::img::ReadImageData(
@@ -409,7 +392,8 @@ TEST(Capture, ObjectPickInAnotherProgramIsItsOnScreenRectangle) {
     PressCtrlAlt('O');
     ASSERT_NE(WaitSelectionScreen(5000), nullptr);
     WaitUntil([] { return false; }, 400);  // its first-show actions
-    ClickAt(c.at);
+    ASSERT_TRUE(vexa::test::MoveCursorTo(c.at));
+    vexa::test::ClickAt(c.at);
     const std::wstring file = app + L"Captures\\CAPTURE_0000" + std::to_wstring(++index) + L".Png";
     ASSERT_TRUE(WaitUntil([&] { return Exists(file); }, 5000));
     WaitUntil([] { return false; }, 300);

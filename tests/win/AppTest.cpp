@@ -498,3 +498,62 @@ TEST(StartUp, InstallationFilesAreTakenOverWithTheirLanguageHint) {
   cleanUp();
   LanguageCode = L"NTV";
 }
+
+// CTest runs this group a second time in a prefix at 144 DPI. Each window
+// lies within its screen and every caption fits its control; a screenshot of
+// each is kept beside the tests for a person to look at.
+namespace {
+std::wstring ShotFile(const wchar_t* name) {
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  const std::wstring folder = ProgramFolder() + L"..\\screenshots\\";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  return folder + name + L"-" + std::to_wstring(dpi) + L".png";
+}
+
+void ExpectNoLayoutFaults(HWND window, const wchar_t* name, bool fullScreen = false) {
+  win::ProcessPendingMessages();
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  test::SaveScreenShot(window, ShotFile(name));
+  for (const std::wstring& fault : test::LayoutFaults(window, fullScreen))
+    ADD_FAILURE() << ToUtf8(name) << ": " << ToUtf8(fault);
+}
+}  // namespace
+
+TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
+  MainWindow w;
+  TFrm_MainCap& f = w.form;
+  f.RestoreFromTray();
+  f[L"Pgc_1"].SetActivePage(&f[L"Tab_Conf"]);
+  ExpectNoLayoutFaults(f.Hwnd(), L"main-configuration");
+  w.SetPicture(640, 400);
+  f.SaveCapture(true);
+  f[L"Pgc_1"].SetPageVisible(&f[L"Tab_Cap"], true);
+  f[L"Pgc_1"].SetActivePage(&f[L"Tab_Cap"]);
+  f.Img_I().Select({10, 10, 200, 100});
+  f.UpdateCommandStates();
+  ExpectNoLayoutFaults(f.Hwnd(), L"main-captures");
+
+  // The selection screen in both modes, with the region tools that show more.
+  struct Screen {
+    const wchar_t* name;
+    int kind;
+    const wchar_t* tool;
+  } screens[] = {{L"selection-region", kCaptureKindRegion, L"Nbt_Magic"},
+                 {L"selection-region-polygon", kCaptureKindRegion, L"Nbt_Poly"},
+                 {L"selection-object", kCaptureKindObject, nullptr}};
+  for (const Screen& s : screens) {
+    win::SetModalShownHook([&](win::Form& form) {
+      auto& screen = dynamic_cast<TFrm_CapNewSel&>(form);
+      if (s.tool) screen[s.tool].OnClick();
+      screen.Img_S().Select({10, 10, 300, 200});
+      ::SendMessageW(screen.Img_S().Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(40, 40));
+      ExpectNoLayoutFaults(screen.Hwnd(), s.name, true);
+      screen.SetModalResult(win::mrCancel);
+    });
+    bool isRect = false;
+    ShowCapNewSel(f.Img_I(), s.kind, isRect);
+  }
+  win::SetModalShownHook(nullptr);
+}

@@ -141,6 +141,34 @@ TEST(Form, AnchorsFollowResizeAndDpiScales) {
   EXPECT_EQ(chk1.top, chk0.top);
 }
 
+TEST(Form, AWindowLargerThanTheWorkAreaIsShrunkIntoIt) {
+  // Far larger than any screen at this DPI: it opens inside the work area,
+  // shrunk to it, and cannot be tracked smaller than fits it either.
+  struct Big : Form {
+    Big() {
+      EXPECT_TRUE(CreateForm(L"Big", 4000, 3000));
+      SetMinTrackSize(4000, 3000);
+      Build(kDesign);
+    }
+  } f;
+  const RECT wa = f.WorkArea();
+  RECT r;
+  ::GetWindowRect(f.Hwnd(), &r);
+  EXPECT_EQ(r.left, wa.left);
+  EXPECT_EQ(r.top, wa.top);
+  EXPECT_EQ(r.right, wa.right);
+  EXPECT_EQ(r.bottom, wa.bottom);
+  MINMAXINFO mmi{};
+  ::SendMessageW(f.Hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  EXPECT_LE(mmi.ptMinTrackSize.x, wa.right - wa.left);
+  EXPECT_LE(mmi.ptMinTrackSize.y, wa.bottom - wa.top);
+  // The anchored button stays inside the shrunk client area.
+  RECT client, ok = f[L"Nbt_Ok"].Bounds();
+  ::GetClientRect(f.Hwnd(), &client);
+  EXPECT_LE(ok.right, client.right);
+  EXPECT_LE(ok.bottom, client.bottom);
+}
+
 TEST(Form, StatusBarShowsHintOrCaption) {
   TestForm f;
   f.Show();

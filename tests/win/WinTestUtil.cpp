@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <climits>
 #include <vector>
 
 #include "imaging/ImageFiles.h"
@@ -143,6 +144,107 @@ void SaveScreenShot(HWND hwnd, const std::wstring& file) {
     for (int x = 0; x < w; ++x) shot.Row(y)[4 * x + 3] = 255;
   const img::Bytes png = img::WriteImageData(shot, img::FileParams(), img::ftPNG);
   WriteBytes(file, std::string(png.begin(), png.end()));
+}
+
+namespace {
+
+std::wstring Describe(HWND h) {
+  wchar_t cls[64] = L"", text[128] = L"";
+  ::GetClassNameW(h, cls, 64);
+  ::GetWindowTextW(h, text, 128);
+  return std::wstring(cls) + L" \"" + text + L"\"";
+}
+
+// The room a caption needs in a control of `width`: the size DrawText gives.
+SIZE TextNeeds(HWND h, const std::wstring& text, int width, UINT format) {
+  HDC dc = ::GetDC(h);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(h, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, width, 0};
+  ::DrawTextW(dc, text.c_str(), -1, &r, format | DT_CALCRECT | DT_EXPANDTABS);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(h, dc);
+  return {r.right, r.bottom};
+}
+
+// A caption that does not fit its control, or an empty string.
+std::wstring TextFault(HWND h) {
+  wchar_t clsBuf[64] = L"";
+  ::GetClassNameW(h, clsBuf, 64);
+  const std::wstring cls = clsBuf;
+  const int length = ::GetWindowTextLengthW(h);
+  if (length == 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(h, text.data(), length + 1)));
+  RECT c;
+  ::GetClientRect(h, &c);
+  const LONG style = ::GetWindowLongW(h, GWL_STYLE);
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  int width = c.right, height = c.bottom;
+  UINT format = 0;
+  if (lstrcmpiW(cls.c_str(), L"Static") == 0) {
+    const LONG type = style & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP) return {};
+    if (type != SS_LEFTNOWORDWRAP) format |= DT_WORDBREAK;
+    if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  } else if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) {
+      width -= ::MulDiv(16, dpi, 96);
+      height = INT_MAX;  // the frame's text sits on its top edge
+    } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_3STATE ||
+               type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON) {
+      if (!(style & BS_PUSHLIKE)) width -= ::MulDiv(17, dpi, 96);  // the box and its gap
+    } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+      width -= ::MulDiv(6, dpi, 96);
+      height -= ::MulDiv(4, dpi, 96);
+    } else {
+      return {};
+    }
+    if (style & BS_MULTILINE) format |= DT_WORDBREAK;
+  } else {
+    return {};
+  }
+  const SIZE needs = TextNeeds(h, text, width, format);
+  if (needs.cx <= width && needs.cy <= height) return {};
+  return Describe(h) + L" needs " + std::to_wstring(needs.cx) + L" x " + std::to_wstring(needs.cy) + L", has " +
+         std::to_wstring(width) + L" x " + std::to_wstring(height);
+}
+
+BOOL CALLBACK CollectFaults(HWND h, LPARAM lp) {
+  auto* faults = reinterpret_cast<std::vector<std::wstring>*>(lp);
+  if (!::IsWindowVisible(h)) return TRUE;
+  HWND parent = ::GetParent(h);
+  RECT mine, room;
+  ::GetWindowRect(h, &mine);
+  ::GetClientRect(parent, &room);
+  ::MapWindowPoints(parent, HWND_DESKTOP, reinterpret_cast<POINT*>(&room), 2);
+  if (mine.left < room.left || mine.top < room.top || mine.right > room.right || mine.bottom > room.bottom)
+    faults->push_back(Describe(h) + L" at " + std::to_wstring(mine.left - room.left) + L"," +
+                      std::to_wstring(mine.top - room.top) + L" size " + std::to_wstring(mine.right - mine.left) +
+                      L" x " + std::to_wstring(mine.bottom - mine.top) + L" lies outside its parent " +
+                      Describe(parent) + L" of " + std::to_wstring(room.right - room.left) + L" x " +
+                      std::to_wstring(room.bottom - room.top));
+  std::wstring text = TextFault(h);
+  if (!text.empty()) faults->push_back(std::move(text));
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::wstring> LayoutFaults(HWND window, bool fullScreen) {
+  std::vector<std::wstring> faults;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &mi);
+  const RECT area = fullScreen ? mi.rcMonitor : mi.rcWork;
+  RECT r;
+  ::GetWindowRect(window, &r);
+  if (r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom)
+    faults.push_back(Describe(window) + L" lies beyond its monitor's " + (fullScreen ? L"area" : L"work area"));
+  ::EnumChildWindows(window, &CollectFaults, reinterpret_cast<LPARAM>(&faults));
+  return faults;
 }
 
 MenuDriver::MenuDriver(std::vector<Step> steps) : steps_(std::move(steps)) {

@@ -43,6 +43,12 @@ bool MoveCursorTo(POINT screen);
 // Writes a PNG of what the screen shows of a window (for a person to look at).
 void SaveScreenShot(HWND hwnd, const std::wstring& file);
 
+// What keeps a window from being read whole, one line each: the window
+// beyond its monitor's work area (its whole monitor when `fullScreen`), a
+// visible control outside its parent's client area, a caption that needs
+// more room than its control has (measured with the control's own font).
+std::vector<std::wstring> LayoutFaults(HWND window, bool fullScreen = false);
+
 // Polls `done` every 20 ms, processing messages, until it holds or time runs out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
