@@ -14,15 +14,20 @@ vexa_build win
 . "$root/scripts/wine-env.sh"
 vexa_ensure_display
 vexa_ensure_prefix
+# The layout tests also run on a screen of 144 DPI, in a prefix of its own.
+dpi_prefixes=("$WINEPREFIX" "$(VEXA_DPI=144; . "$root/scripts/wine-env.sh"; vexa_ensure_prefix; echo "$WINEPREFIX")")
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  local p
+  for p in "${dpi_prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 # One server for all test programs, and Wine's own services started here,
 # so they do not hold CTest's output pipe open after the first test.
-wineserver -p >/dev/null 2>&1 || true
-wine cmd /c exit >/dev/null 2>&1 || true
+for p in "${dpi_prefixes[@]}"; do
+  WINEPREFIX=$p wineserver -p >/dev/null 2>&1 || true
+  WINEPREFIX=$p wine cmd /c exit >/dev/null 2>&1 || true
+done
 
 # One CTest run over both build trees, so the summary covers everything.
 cat > "$VEXA_BUILD/CTestTestfile.cmake" <<CTEST

@@ -93,7 +93,6 @@ _vexa_make_dpi_prefix() {
     flock 8
     [ -f "$target/.vexa-ready-2" ] && exit 0
     WINEPREFIX=$_vexa_base_prefix vexa_ensure_prefix
-    WINEPREFIX=$_vexa_base_prefix wineserver -w
     rm -rf "$target.tmp"
     cp -a "$_vexa_base_prefix" "$target.tmp"
     rm -f "$target.tmp/.vexa-ready-2"
