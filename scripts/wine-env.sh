@@ -48,7 +48,10 @@ vexa_ensure_display() {
 # like a real Windows desktop.
 vexa_ensure_prefix() {
   local marker=$WINEPREFIX/.vexa-ready-2
-  [ -f "$marker" ] && return 0
+  if [ -f "$marker" ]; then
+    _vexa_prefix_fonts
+    return 0
+  fi
   if [ "$WINEPREFIX" != "$_vexa_base_prefix" ]; then
     _vexa_make_dpi_prefix
     return
@@ -81,7 +84,17 @@ REG
   ln -sfn "$VEXA_BUILD/wine/removable" "$WINEPREFIX/dosdevices/r:"
   wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
   wineserver -w
+  _vexa_prefix_fonts
   touch "$marker"
+}
+
+# Title-bar buttons are drawn with Marlett, which a new prefix lacks: without
+# it they show as "0 1 r".
+_vexa_prefix_fonts() {
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts
+  [ -f "$fonts/marlett.ttf" ] && return 0
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/" 2>/dev/null || true
 }
 
 # A copy of the base prefix whose screen has VEXA_DPI dots per inch, as the
