@@ -536,7 +536,7 @@ const win::ControlDesign kDesign[] = {
     {Kind::TreeView, L"Dir_T", nullptr, 4, 4, 364, 380, L"", L"", akAll},
     {Kind::Button, L"Nbt_HistoDir", nullptr, 4, 390, 84, 26, L"Historique",
      L"Historique des derniers dossiers de travail ( CTRL + H )", akLeft | akBottom},
-    {Kind::Button, L"Nbt_NewDir", nullptr, 92, 390, 104, 26, L"Nouveau dossier",
+    {Kind::Button, L"Nbt_NewDir", nullptr, 92, 390, 108, 26, L"Nouveau dossier",
      L"Cr\u00E9er un nouveau dossier ( INS )", akLeft | akBottom, win::kfDisabled},
     {Kind::Button, L"Nbt_Ok", nullptr, 204, 390, 76, 26, L"Ok", L"Valider le dossier s\u00E9lectionn\u00E9 ( F12 )",
      akRight | akBottom, win::kfDefault | win::kfDisabled},

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "AppTestUtil.h"
+#include "browser/QueFaire_Frm.h"
+#include "browser/Rename_Frm.h"
+#include "browser/SoveImage_Frm.h"
 #include "capture/CapNewSel_Frm.h"
 #include "core/TextTools.h"
 #include "imaging/ImageFiles.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/CreaDos_Frm.h"
+#include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/HistoDirs_Frm.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
 #include "toolkit/TextFiles.h"
@@ -512,11 +518,15 @@ std::wstring ShotFile(const wchar_t* name) {
   return folder + name + L"-" + std::to_wstring(dpi) + L".png";
 }
 
-void ExpectNoLayoutFaults(HWND window, const wchar_t* name, bool fullScreen = false) {
+void ExpectNoLayoutFaults(win::Form& form, const wchar_t* name, bool fullScreen = false) {
+  HWND window = form.Hwnd();
   win::ProcessPendingMessages();
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   test::SaveScreenShot(window, ShotFile(name));
-  for (const std::wstring& fault : test::LayoutFaults(window, fullScreen))
+  // The message dialog's focus sink sits above it on purpose.
+  std::vector<HWND> hidden;
+  if (win::Control* sink = form.Find(L"Nbt_Bidon")) hidden.push_back(sink->Hwnd());
+  for (const std::wstring& fault : test::LayoutFaults(window, fullScreen, hidden))
     ADD_FAILURE() << ToUtf8(name) << ": " << ToUtf8(fault);
 }
 }  // namespace
@@ -526,14 +536,14 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
   TFrm_MainCap& f = w.form;
   f.RestoreFromTray();
   f[L"Pgc_1"].SetActivePage(&f[L"Tab_Conf"]);
-  ExpectNoLayoutFaults(f.Hwnd(), L"main-configuration");
+  ExpectNoLayoutFaults(f, L"main-configuration");
   w.SetPicture(640, 400);
   f.SaveCapture(true);
   f[L"Pgc_1"].SetPageVisible(&f[L"Tab_Cap"], true);
   f[L"Pgc_1"].SetActivePage(&f[L"Tab_Cap"]);
   f.Img_I().Select({10, 10, 200, 100});
   f.UpdateCommandStates();
-  ExpectNoLayoutFaults(f.Hwnd(), L"main-captures");
+  ExpectNoLayoutFaults(f, L"main-captures");
 
   // The selection screen in both modes, with the region tools that show more.
   struct Screen {
@@ -549,11 +559,51 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
       if (s.tool) screen[s.tool].OnClick();
       screen.Img_S().Select({10, 10, 300, 200});
       ::SendMessageW(screen.Img_S().Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(40, 40));
-      ExpectNoLayoutFaults(screen.Hwnd(), s.name, true);
+      ExpectNoLayoutFaults(screen, s.name, true);
       screen.SetModalResult(win::mrCancel);
     });
     bool isRect = false;
     ShowCapNewSel(f.Img_I(), s.kind, isRect);
   }
+
+  // Every dialog, through its entry routine, cancelled once looked at.
+  auto look = [](const wchar_t* name) {
+    win::SetModalShownHook([name](win::Form& dialog) {
+      ExpectNoLayoutFaults(dialog, name);
+      dialog.SetModalResult(win::mrCancel);
+    });
+  };
+  const std::wstring capture = f.History.front();
+  look(L"message-yes-no");
+  AskYesNo(f, L"Confirmez la suppression de l'image\n( Les fichiers supprim\u00E9s sont mis dans la corbeille )");
+  look(L"message-two-choices");
+  AskTwoChoices(f, L"Quitter ou r\u00E9duire le programme ?", L"Quitter", L"R\u00E9duire", L"Vexa Capture");
+  look(L"message-notice");
+  ShowNotice(f, LoadResString(IDS_OBJECT_NOT_GRABBED));
+  look(L"message-timed-notice");
+  ShowNotice(f, L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )", 2);
+  look(L"existing-file");
+  int choice = 0;
+  ShowQueFaire(f, capture, choice, L"", 0, 0);
+  look(L"prefix-list");
+  std::wstring prefix = L"CAPTURE";
+  ShowRename(f, prefix, 0);
+  look(L"save-as");
+  std::wstring written;
+  ShowSoveImage(f, capture, FolderOf(capture), L"", true, written);
+  look(L"folder-chooser");
+  std::wstring folder = FolderOf(capture);
+  ShowSelDir(f, folder, L"", L"", 0, true);
+  look(L"folder-new");
+  std::wstring created;
+  ShowCreaDos(f, FolderOf(capture), created, 0, 0);
+  look(L"folder-history");
+  AddHistoDir(L"WorkDir", FolderOf(capture));
+  AddHistoDir(L"WorkDir", ProgramFolder());
+  ShowHistoDirs(f, L"WorkDir", folder);
   win::SetModalShownHook(nullptr);
+  ShowWaitMessage(f, L"Veuillez patienter...", L"Vexa Capture");
+  ASSERT_NE(ActiveDlg, nullptr);
+  ExpectNoLayoutFaults(*ActiveDlg, L"message-wait");
+  CloseWaitMessage(f);
 }

@@ -212,9 +212,17 @@ std::wstring TextFault(HWND h) {
          std::to_wstring(width) + L" x " + std::to_wstring(height);
 }
 
+struct FaultSearch {
+  std::vector<std::wstring> faults;
+  const std::vector<HWND>& ignored;
+};
+
 BOOL CALLBACK CollectFaults(HWND h, LPARAM lp) {
-  auto* faults = reinterpret_cast<std::vector<std::wstring>*>(lp);
+  auto* search = reinterpret_cast<FaultSearch*>(lp);
+  auto* faults = &search->faults;
   if (!::IsWindowVisible(h)) return TRUE;
+  for (HWND ignored : search->ignored)
+    if (h == ignored) return TRUE;
   HWND parent = ::GetParent(h);
   RECT mine, room;
   ::GetWindowRect(h, &mine);
@@ -233,8 +241,9 @@ BOOL CALLBACK CollectFaults(HWND h, LPARAM lp) {
 
 }  // namespace
 
-std::vector<std::wstring> LayoutFaults(HWND window, bool fullScreen) {
-  std::vector<std::wstring> faults;
+std::vector<std::wstring> LayoutFaults(HWND window, bool fullScreen, const std::vector<HWND>& offScreenOnPurpose) {
+  FaultSearch search{{}, offScreenOnPurpose};
+  std::vector<std::wstring>& faults = search.faults;
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &mi);
@@ -243,7 +252,7 @@ std::vector<std::wstring> LayoutFaults(HWND window, bool fullScreen) {
   ::GetWindowRect(window, &r);
   if (r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom)
     faults.push_back(Describe(window) + L" lies beyond its monitor's " + (fullScreen ? L"area" : L"work area"));
-  ::EnumChildWindows(window, &CollectFaults, reinterpret_cast<LPARAM>(&faults));
+  ::EnumChildWindows(window, &CollectFaults, reinterpret_cast<LPARAM>(&search));
   return faults;
 }
 

@@ -47,7 +47,9 @@ void SaveScreenShot(HWND hwnd, const std::wstring& file);
 // beyond its monitor's work area (its whole monitor when `fullScreen`), a
 // visible control outside its parent's client area, a caption that needs
 // more room than its control has (measured with the control's own font).
-std::vector<std::wstring> LayoutFaults(HWND window, bool fullScreen = false);
+// `offScreenOnPurpose`: controls placed out of sight by design (focus sinks).
+std::vector<std::wstring> LayoutFaults(HWND window, bool fullScreen = false,
+                                       const std::vector<HWND>& offScreenOnPurpose = {});
 
 // Polls `done` every 20 ms, processing messages, until it holds or time runs out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
