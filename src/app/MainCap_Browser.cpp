@@ -204,6 +204,11 @@ bool TFrm_MainCap::WriteBackCurrent(const img::Bytes* bytes) {
       SaveViewToFile(Img_I(), path, false, 4, index, &strip);
     }
     return true;
+  } catch (const FileWriteError& e) {
+    // A previous version the user chose to keep needs no word.
+    if (!e.PreviousKept())
+      ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(FolderOf(path))));
+    return false;
   } catch (const std::exception&) {
     ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(FolderOf(path))));
     return false;
@@ -264,11 +269,12 @@ void TFrm_MainCap::Nbt_DeleteClick() {
     win::ThumbStrip& strip = Tmb_I();
     const int index = strip.Selected();
     const std::wstring path = strip.PathOf(index);
+    // A file the user kept (no recycle bin) stays in the list.
+    if (FileExists(path) && !DeleteFileSafe(path, true, false)) return;
     strip.Remove(index);
     ::UpdateWindow(strip.Hwnd());
-    if (FileExists(path)) DeleteFileSafe(path, true, false);
-    History.clear();
-    ::DeleteFileW(HistoryFile().c_str());
+    History = strip.Paths();
+    SaveHistory();
     strip.LockUpdate();
     if (strip.Count() == 0) {
       (*this)[L"Lab_size"].SetText(L"");
@@ -278,8 +284,6 @@ void TFrm_MainCap::Nbt_DeleteClick() {
       pages.SetActivePage(&(*this)[L"Tab_Conf"]);
       pages.SetPageVisible(&(*this)[L"Tab_Cap"], false);
     } else {
-      History = strip.Paths();
-      WriteTextLines(HistoryFile(), History);
       // The capture that followed the deleted one, or the new last one.
       const int next = std::min(index, strip.Count() - 1);
       strip.SetSelected(next);

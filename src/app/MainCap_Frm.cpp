@@ -10,6 +10,7 @@
 #include "core/TextTools.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/FileStore.h"
 #include "toolkit/ImgStores.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
@@ -173,7 +174,7 @@ TFrm_MainCap::TFrm_MainCap()
   };
 }
 
-TFrm_MainCap::~TFrm_MainCap() = default;
+TFrm_MainCap::~TFrm_MainCap() { ConfirmDeleteForGood = nullptr; }
 
 bool TFrm_MainCap::Create() {
   if (!CreateForm(kAppTitle, kDesignClientW + 16, kDesignClientH + 39)) return false;
@@ -204,10 +205,15 @@ void TFrm_MainCap::FormCreate() {
   InitAppFolders(L"");
   SetSettingsFile(AppFolder + L"Vexa.Ini");
   DefaultDestFolder = AppFolder + L"Captures\\";
+  // Before anything is read: a settings file a crash left empty.
+  if (RepairSettingsFile() == SettingsRepair::Damaged) SettingsRebuilt = RebuildCaptureSettings();
   LanguageCode = ReadSettingStr(L"GENERAL", L"MAINLANG", L"NTV");
   ForceFolders(DataFolder);
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
+  ConfirmDeleteForGood = [this](const std::wstring& path) {
+    return AskYesNo(*this, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), path), L"", 0);
+  };
   RunInstallHandOver();
   CreateImgTools();
   CreateTray();
@@ -222,6 +228,7 @@ void TFrm_MainCap::FormCreate() {
   DestFolder = AddSlash(ReadSettingFolder(L"CAPTURE", L"DEST", DefaultDestFolder));
   (*this)[L"Chp_Dossier"].SetText(DestFolder);
   LoadHistory();
+  ClearLeftovers();
   win::Control& pages = (*this)[L"Pgc_1"];
   pages.SetActivePage(&(*this)[L"Tab_Conf"]);
   const bool any = Tmb_I().Count() > 0;
@@ -316,6 +323,33 @@ void TFrm_MainCap::RunInstallHandOver() {
 
 std::wstring TFrm_MainCap::HistoryFile() const { return DataFolder + L"HistoCap.txt"; }
 
+bool TFrm_MainCap::RebuildCaptureSettings() {
+  // The newest capture tells where the next one goes and under which name.
+  std::vector<std::wstring> lines;
+  ReadTextLines(HistoryFile(), lines);
+  for (const std::wstring& path : lines) {
+    CaptureNameParts name;
+    if (!ParseCaptureFileName(ExtractFileName(path), name)) continue;
+    WriteSettingStr(L"CAPTURE", L"PREFIX", name.Prefix);
+    WriteSettingInt(L"CAPTURE", L"INDICE", static_cast<int>(std::min<long long>(name.Index, INT_MAX)));
+    WriteSettingFolder(L"CAPTURE", L"DEST", ExtractFilePath(path), false);
+    for (int i = 0; i < static_cast<int>(std::size(kCaptureFormats)); ++i)
+      if (SameTextI(L"." + std::wstring(kCaptureFormats[i]), name.Ext)) WriteSettingInt(L"CAPTURE", L"FORMAT", i);
+    return true;
+  }
+  return false;
+}
+
+void TFrm_MainCap::ClearLeftovers() {
+  std::vector<std::wstring> folders{AppFolder, DataFolder, DestFolder};
+  for (const std::wstring& path : History) folders.push_back(ExtractFilePath(path));
+  std::sort(folders.begin(), folders.end(), [](const std::wstring& a, const std::wstring& b) {
+    return UpperCase(a) < UpperCase(b);
+  });
+  folders.erase(std::unique(folders.begin(), folders.end(), SameTextI), folders.end());
+  for (const std::wstring& folder : folders) ClearWorkLeftovers(folder);
+}
+
 void TFrm_MainCap::LoadHistory() {
   std::wstring joined;
   LoadFileList(History, HistoryFile(), true, true, false, joined);
@@ -358,9 +392,11 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
       keepFormat ? std::wstring(L".") +
                        kCaptureFormats[format >= 0 && format < static_cast<int>(std::size(kCaptureFormats)) ? format : 0]
                  : L".png";
+  // A folder takes a name as a file does.
+  const auto taken = [](const std::wstring& p) { return ::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; };
   std::wstring path;
   try {
-    path = ApplyExtCase(DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, FileExists));
+    path = ApplyExtCase(DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, taken));
     SaveViewToFile(Img_I(), path, false, 4);
   } catch (const std::exception&) {
     // Nothing was written: the index, the history and the strip stay as they were.
@@ -368,8 +404,9 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
     return false;
   }
   WriteSettingInt(L"CAPTURE", L"INDICE", static_cast<int>(std::min<long long>(index, INT_MAX)));
-  (*this)[L"Lab_NomImg"].SetText(path);
   History.insert(History.begin(), path);
+  SaveHistory();
+  (*this)[L"Lab_NomImg"].SetText(path);
   win::ThumbStrip& strip = Tmb_I();
   strip.LockUpdate();
   strip.Fill(History);
@@ -377,11 +414,21 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   strip.UnlockUpdate();
   ShowSelectedThumbnail(strip);
   ShowImageSize();
-  WriteTextLines(HistoryFile(), History);
   if ((*this)[L"Chp_Clip"].Checked()) win::CopyImageToClipboard(Hwnd(), Img_I().Bitmap());
   WriteSettingFolder(L"CAPTURE", L"DEST", DestFolder, false);
   win::PlayToolSound(0);
   return true;
+}
+
+void TFrm_MainCap::SaveHistory() {
+  const bool saved = History.empty() ? (::DeleteFileW(HistoryFile().c_str()) ||
+                                        ::GetFileAttributesW(HistoryFile().c_str()) == INVALID_FILE_ATTRIBUTES)
+                                     : WriteTextLines(HistoryFile(), History);
+  // Said once a run: the captures themselves are safe, only the list is not.
+  if (!saved && !HistoryFailureTold) {
+    HistoryFailureTold = true;
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_HISTORY_NOT_SAVED), HistoryFile()));
+  }
 }
 
 void TFrm_MainCap::Chp_NomExit() {
@@ -461,6 +508,7 @@ void TFrm_MainCap::Tmr_InitTimer() {
   Ready = 1;
   ShowHint(Caption());
   UpdateCommandStates();
+  if (SettingsRebuilt) ShowNotice(*this, LoadResString(IDS_SETTINGS_REBUILT));
   if ((*this)[L"Chp_Mini"].Checked()) {
     SetWindowTopmost(Hwnd(), true);
     Tray_Main.ShowBalloon(kBalloonTitle, Tray_Main.Hint(), 10000);

@@ -89,7 +89,14 @@ class TFrm_MainCap : public win::Form {
   void PrepareViews();
   void LoadCaptureSettings();
   void PrepareConfigPage();
+  // The capture keys of a settings file lost to a crash, from the newest
+  // capture of the history; false when there is none to go by.
+  bool RebuildCaptureSettings();
+  // Work files crashed runs left in the folders the program writes to.
+  void ClearLeftovers();
   void LoadHistory();
+  // Writes History to its file; a failure is told once a run.
+  void SaveHistory();
   std::wstring HistoryFile() const;
   void ShowImageSize();
   void Tmb_IImageSelect(int index);
@@ -142,6 +149,8 @@ class TFrm_MainCap : public win::Form {
   void Nbt_MiniClick();
   void Nbt_KitClick();
 
+  bool SettingsRebuilt = false;
+  bool HistoryFailureTold = false;
   win::Timer Tmr_Init;
   win::Timer Tmr_StartHint;
   win::Timer Tmr_Mouche;  // the delay countdown, once a second

@@ -10,6 +10,14 @@ namespace vexa {
 // stay unique) + ext.
 std::wstring CaptureFileName(const std::wstring& prefix, long long index, const std::wstring& ext);
 
+// The parts of a name CaptureFileName makes (ext with its dot, possibly
+// empty); false for any other name.
+struct CaptureNameParts {
+  std::wstring Prefix, Ext;
+  long long Index = 0;
+};
+bool ParseCaptureFileName(const std::wstring& name, CaptureNameParts& parts);
+
 // The first name from `index` upwards for which `exists` (given folder +
 // name) is false; index returns the number used. Throws std::runtime_error
 // after maxTries names in use, so the search always ends.

@@ -420,6 +420,7 @@ void MemTable::Open() {
 void MemTable::Close() {
   state_ = TableState::Inactive;
   records_.clear();
+  unreadLines_.clear();
   buffer_ = Record{};
   cur_ = -1;
   eof_ = bof_ = true;
@@ -534,6 +535,8 @@ void MemTable::Delete() {
   if (records_.empty()) throw MemTableError("the table is empty");
   if (state_ == TableState::Edit) Cancel();
   records_.erase(records_.begin() + cur_);
+  for (auto& kept : unreadLines_)
+    if (kept.first > static_cast<std::size_t>(cur_)) --kept.first;
   if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
   eof_ = bof_ = records_.empty();
   if (AfterDelete) AfterDelete(*this);
@@ -543,6 +546,7 @@ void MemTable::EmptyTable() {
   CheckActive();
   buffer_ = Record{};
   records_.clear();
+  unreadLines_.clear();
   state_ = TableState::Browse;
   cur_ = -1;
   eof_ = bof_ = true;
@@ -780,18 +784,18 @@ bool MemTable::LoadFromLines(const std::vector<std::wstring>& lines) {
   std::vector<int> columns;
   for (const std::wstring& name : SplitLine(lines[0])) columns.push_back(FieldIndex(name));
   bool complete = true;
-  for (std::size_t i = 1; i < lines.size() && complete; ++i) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
     Record r;
     r.Values.assign(fields_.size(), FieldValue{});
     const std::vector<std::wstring> pieces = SplitLine(lines[i]);
-    for (std::size_t k = 0; k < pieces.size() && k < columns.size(); ++k) {
-      if (columns[k] < 0) continue;
-      if (!TextToValue(columns[k], pieces[k], r.Values[static_cast<std::size_t>(columns[k])])) {
-        complete = false;
-        break;
-      }
+    bool readable = true;
+    for (std::size_t k = 0; k < pieces.size() && k < columns.size() && readable; ++k)
+      if (columns[k] >= 0) readable = TextToValue(columns[k], pieces[k], r.Values[static_cast<std::size_t>(columns[k])]);
+    if (!readable) {
+      unreadLines_.emplace_back(records_.size(), lines[i]);
+      complete = false;
+      continue;
     }
-    if (!complete) break;
     r.RecId = nextRecId_++;
     records_.push_back(std::move(r));
   }
@@ -809,7 +813,10 @@ std::vector<std::wstring> MemTable::SaveToLines() const {
     header += fields_[f].Name;
   }
   lines.push_back(std::move(header));
-  for (std::size_t i = 0; i < records_.size(); ++i) {
+  auto kept = unreadLines_.begin();
+  for (std::size_t i = 0; i <= records_.size(); ++i) {
+    for (; kept != unreadLines_.end() && kept->first == i; ++kept) lines.push_back(kept->second);
+    if (i == records_.size()) break;
     std::wstring line;
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       if (f > 0) line += Delimiter;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <utility>
 #include <vector>
 
 namespace vexa {
@@ -160,8 +161,10 @@ class MemTable {
 
   // The text form: a header line of field names, then one line per record,
   // values joined by Delimiter. Reading empties the table unless there is no
-  // line at all, and stops at the first line holding a value that does not
-  // convert (the records before it stay); false then.
+  // line at all. A line holding a value that does not convert (a date written
+  // under another locale) is no record, but it is kept and written back in
+  // its place, so no one's data is lost to a reader that cannot read it;
+  // false then.
   bool LoadFromLines(const std::vector<std::wstring>& lines);
   std::vector<std::wstring> SaveToLines() const;
 
@@ -181,6 +184,8 @@ class MemTable {
 
   std::vector<FieldDef> fields_;
   std::vector<Record> records_;
+  // Lines that could not be read, each with the number of records before it.
+  std::vector<std::pair<std::size_t, std::wstring>> unreadLines_;
   Record buffer_;
   TableState state_ = TableState::Inactive;
   int cur_ = -1;

@@ -158,4 +158,44 @@ bool IsReservedDeviceName(const std::wstring& name) {
   return false;
 }
 
+std::wstring MakeWorkFileName(const std::wstring& name, unsigned long process, unsigned long tick, WorkFileKind kind) {
+  return L"~" + name + L"." + std::to_wstring(process) + L"." + std::to_wstring(tick) +
+         (kind == WorkFileKind::Temp ? L".tmp" : L".keep");
+}
+
+namespace {
+// Cuts ".<digits>" off the end of s into value; false when s does not end so.
+bool CutNumber(std::wstring& s, unsigned long& value) {
+  const std::size_t dot = s.rfind(L'.');
+  if (dot == std::wstring::npos || dot + 1 == s.size() || s.size() - dot - 1 > 10) return false;
+  unsigned long long v = 0;
+  for (std::size_t i = dot + 1; i < s.size(); ++i) {
+    if (s[i] < L'0' || s[i] > L'9') return false;
+    v = v * 10 + static_cast<unsigned>(s[i] - L'0');
+  }
+  if (v > 0xFFFFFFFFull) return false;
+  value = static_cast<unsigned long>(v);
+  s.resize(dot);
+  return true;
+}
+}  // namespace
+
+bool ParseWorkFileName(const std::wstring& fileName, WorkFileName& parsed) {
+  std::wstring rest = fileName;
+  const std::wstring ext = UpperCase(ExtractFileExt(rest));
+  if (ext == L".TMP")
+    parsed.Kind = WorkFileKind::Temp;
+  else if (ext == L".KEEP")
+    parsed.Kind = WorkFileKind::Keep;
+  else
+    return false;
+  rest.resize(rest.size() - ext.size());
+  unsigned long tick = 0;
+  if (rest.size() < 2 || rest[0] != L'~' || !CutNumber(rest, tick) || !CutNumber(rest, parsed.Process) ||
+      rest.size() < 2)
+    return false;
+  parsed.Original = rest.substr(1);
+  return true;
+}
+
 }  // namespace vexa

@@ -46,6 +46,20 @@ std::wstring UniqueCopyName(const std::wstring& path, const std::wstring& copySu
                             const std::wstring& copySuffixNumbered, int extCaseMode,
                             const FileSystemView& fs);
 
+// Files the program writes beside a file before putting them in its place
+// ("~NAME.<pid>.<tick>.tmp"), and the link that keeps a previous version
+// while it goes to the recycle bin ("~NAME.<pid>.<tick>.keep"). The process
+// number tells, after a crash, whether their maker is gone.
+enum class WorkFileKind { Temp, Keep };
+struct WorkFileName {
+  std::wstring Original;  // the name of the file it stands beside for
+  unsigned long Process = 0;
+  WorkFileKind Kind = WorkFileKind::Temp;
+};
+std::wstring MakeWorkFileName(const std::wstring& name, unsigned long process, unsigned long tick, WorkFileKind kind);
+// False for any name the program did not make that way.
+bool ParseWorkFileName(const std::wstring& fileName, WorkFileName& parsed);
+
 // Characters a typed name may not contain, in their fixed order.
 extern const std::wstring ForbiddenNameChars;
 // The key, or L'\0' when it is refused (chars empty: ForbiddenNameChars).

@@ -3,13 +3,17 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <vector>
 
+#include "core/IniText.h"
 #include "core/TextTools.h"
+#include "toolkit/FileStore.h"
 #include "toolkit/ResStrings.h"
+#include "toolkit/TextFiles.h"
 
 namespace vexa {
 
@@ -139,35 +143,64 @@ const std::wstring& CurrentSettingsFile() {
   return SettingsFile;
 }
 
-// A new settings file starts as UTF-16LE with a byte-order mark, so that the
-// profile functions keep folder names outside the ANSI code page.
-bool PrepareSettingsFile(const std::wstring& file) {
-  if (FileExists(file)) return true;
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_EXISTS;
-  static const unsigned char bom[2] = {0xFF, 0xFE};
-  DWORD written = 0;
-  const bool ok = ::WriteFile(h, bom, 2, &written, nullptr) && written == 2;
-  ::CloseHandle(h);
-  return ok;
+// The file as UTF-16LE with a byte-order mark, so folder names outside the
+// ANSI code page survive, and the system's profile functions still read it.
+bool WriteSettingsText(const std::wstring& file, const std::wstring& text) {
+  std::string bytes("\xFF\xFE", 2);
+  bytes.reserve(2 + text.size() * 2);
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return ReplaceFileContents(file, bytes.data(), bytes.size());
 }
 }  // namespace
 
 std::wstring ReadSettingStr(const std::wstring& section, const std::wstring& key, const std::wstring& def) {
-  const std::wstring& file = CurrentSettingsFile();
-  std::vector<wchar_t> buf(1024);
-  for (;;) {
-    DWORD n = ::GetPrivateProfileStringW(section.c_str(), key.c_str(), def.c_str(), buf.data(),
-                                         static_cast<DWORD>(buf.size()), file.c_str());
-    if (n + 1 < buf.size() || buf.size() >= (1u << 20)) return std::wstring(buf.data(), n);
-    buf.resize(buf.size() * 4);
-  }
+  std::wstring text;
+  if (!ReadText(CurrentSettingsFile(), text)) return def;
+  return IniValue(text, section, key).value_or(def);
 }
 
+// The whole file is written again beside the old one and put in its place:
+// a crash while a setting is written leaves the settings as they were.
 bool WriteSettingStr(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
   const std::wstring& file = CurrentSettingsFile();
-  if (!PrepareSettingsFile(file)) return false;
-  return ::WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str()) != 0;
+  std::wstring text;
+  if (!ReadText(file, text) && ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  // Zeros left by a crash of an older writer are no text worth keeping.
+  text.erase(std::remove(text.begin(), text.end(), L'\0'), text.end());
+  return WriteSettingsText(file, SetIniValue(text, section, key, value));
+}
+
+SettingsRepair RepairSettingsFile() {
+  const std::wstring& file = CurrentSettingsFile();
+  std::wstring text;
+  if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return SettingsRepair::Missing;
+  if (ReadText(file, text) && IniTextUsable(text)) return SettingsRepair::Sound;
+  // The newest copy a crashed run wrote beside it that is whole.
+  const std::wstring folder = ExtractFilePath(file), name = ExtractFileName(file);
+  WIN32_FIND_DATAW fd;
+  std::wstring best;
+  FILETIME bestTime{};
+  HANDLE find = ::FindFirstFileW((folder + L"~" + name + L".*").c_str(), &fd);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      WorkFileName work;
+      std::wstring candidate;
+      if (!ParseWorkFileName(fd.cFileName, work) || work.Kind != WorkFileKind::Temp ||
+          !SameTextI(work.Original, name) || ProcessIsRunning(work.Process) ||
+          !ReadText(folder + fd.cFileName, candidate) || !IniTextUsable(candidate) ||
+          (!best.empty() && ::CompareFileTime(&fd.ftLastWriteTime, &bestTime) <= 0))
+        continue;
+      best = folder + fd.cFileName;
+      bestTime = fd.ftLastWriteTime;
+    } while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+  }
+  if (!best.empty() && ::MoveFileExW(best.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return SettingsRepair::Restored;
+  return SettingsRepair::Damaged;
 }
 
 namespace {

@@ -48,6 +48,12 @@ bool ReadSettingBool(const std::wstring& section, const std::wstring& key, bool 
 bool WriteSettingBool(const std::wstring& section, const std::wstring& key, bool value);
 int ReadSettingInt(const std::wstring& section, const std::wstring& key, int def);
 bool WriteSettingInt(const std::wstring& section, const std::wstring& key, int value);
+// At start, before anything is read: a settings file left empty or
+// unreadable (by a crash of an older writer, or a damaged disk) is replaced
+// by the newest whole copy a crashed write left beside it. Damaged: there
+// was none, so the caller may rebuild what it can from its own files.
+enum class SettingsRepair { Sound, Missing, Restored, Damaged };
+SettingsRepair RepairSettingsFile();
 // An existing folder with a trailing backslash: the stored one, else `def`,
 // else the pictures folder.
 std::wstring ReadSettingFolder(const std::wstring& section, const std::wstring& key, const std::wstring& def);

@@ -8,12 +8,14 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/FileStore.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
 
 int ExtCaseMode = 2;
 std::wstring RefusedFolders;
+std::function<bool(const std::wstring& path)> ConfirmDeleteForGood;
 
 namespace {
 
@@ -139,11 +141,50 @@ bool ShellFileOp(const std::wstring& from, const std::wstring& to, TFileOpKind k
   }
 }
 
+namespace {
+// Items in the recycle bin of the path's drive; -1 when the system cannot tell.
+long long BinItemCount(const std::wstring& path) {
+  SHQUERYRBINFO info{};
+  info.cbSize = sizeof info;
+  const std::wstring root = ExtractFilePath(path).substr(0, 3);
+  if (FAILED(::SHQueryRecycleBinW(root.c_str(), &info))) return -1;
+  return info.i64NumItems;
+}
+
+// A second name for the file's data: a hard link where the disk has them,
+// a copy otherwise.
+bool KeepAside(const std::wstring& path, const std::wstring& keep) {
+  return ::CreateHardLinkW(keep.c_str(), path.c_str(), nullptr) || ::CopyFileW(path.c_str(), keep.c_str(), TRUE);
+}
+}  // namespace
+
+RecycleOutcome RecycleFile(const std::wstring& path) {
+  const std::wstring keep = WorkFilePath(path, WorkFileKind::Keep);
+  // Nothing is deleted that could not be kept meanwhile.
+  if (!KeepAside(path, keep)) return RecycleOutcome::Kept;
+  const long long before = BinItemCount(path);
+  ShellFileOp(path, L"", TFileOpKind::fokDelete, QuietFileOps | foAllowUndo);
+  const bool gone = ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+  if (gone && before >= 0 && BinItemCount(path) > before) {
+    ::DeleteFileW(keep.c_str());
+    return RecycleOutcome::Recycled;
+  }
+  if (gone && ConfirmDeleteForGood && ConfirmDeleteForGood(path) && ::DeleteFileW(keep.c_str()))
+    return RecycleOutcome::DeletedForGood;
+  if (gone)
+    ::MoveFileW(keep.c_str(), path.c_str());
+  else
+    ::DeleteFileW(keep.c_str());
+  return RecycleOutcome::Kept;
+}
+
 bool DeleteFileSafe(const std::wstring& path, bool toRecycle, bool isWork) {
   if (IsBlank(path)) return false;
   bool recycle = toRecycle;
   if (!toRecycle && UpperCase(ExtractFileName(path)) != L"GETDIRSTATE.TXT")
     recycle = UseRecycle(ExtractFilePath(path), isWork);
+  if (recycle && !HasWildcard(ExtractFileName(path)) && FileExists(path))
+    return RecycleFile(path) != RecycleOutcome::Kept;
   return ShellFileOp(path, L"", TFileOpKind::fokDelete, QuietFileOps | (recycle ? foAllowUndo : 0u));
 }
 

@@ -2,6 +2,7 @@
 // through the shell (silent; user files to the recycle bin, the program's own
 // working files for good), copy names, extension case, name and folder checks.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace vexa {
@@ -28,8 +29,22 @@ constexpr unsigned QuietFileOps = foNoConfirmation | foNoConfirmMkDir | foNoErro
 extern int ExtCaseMode;              // 0 ".Jpg", 1 ".JPG", 2 ".jpg"
 extern std::wstring RefusedFolders;  // "folder," for each folder found unwritable this run
 
+// Asked, with the file's path, when a user's file cannot go to the recycle
+// bin: true deletes it for good. Unset, such a file is never deleted.
+extern std::function<bool(const std::wstring& path)> ConfirmDeleteForGood;
+
+// Sends a user's file to the recycle bin and makes sure it got there: the
+// shell deletes for good, without a word, what the bin cannot take (a drive
+// without a bin, a full or disabled one). A link to the file is kept aside
+// meanwhile, so when the bin did not take it ConfirmDeleteForGood decides,
+// and a refusal puts the file back.
+enum class RecycleOutcome { Recycled, DeletedForGood, Kept };
+RecycleOutcome RecycleFile(const std::wstring& path);
+
 unsigned ShellFlagsOf(unsigned options);
 bool ShellFileOp(const std::wstring& from, const std::wstring& to, TFileOpKind kind, unsigned options);
+// True when the file is gone; a single user's file going to the recycle bin
+// goes through RecycleFile.
 bool DeleteFileSafe(const std::wstring& path, bool toRecycle, bool isWork);
 bool DeleteFolder(const std::wstring& folder, bool toRecycle, bool isWork);
 TFileOpeResult CopyFileOrFolder(const std::wstring& source, const std::wstring& destination, bool unique,

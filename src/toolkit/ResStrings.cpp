@@ -48,6 +48,16 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_HOMOTHETIE, L"homothetie"},
     {IDS_APP_DESCRIPTION, L"Vexa Capture : outil de capture d'\u00E9crans"},
     {IDS_CAPTURE_NOT_SAVED, L"La capture n'a pas pu \u00EAtre enregistr\u00E9e dans le dossier :\n\u00A70"},
+    {IDS_DELETE_FOR_GOOD,
+     L"Ce fichier ne peut pas \u00EAtre mis dans la corbeille de Windows :\n\u00A70\n\nLe supprimer "
+     L"d\u00E9finitivement ?"},
+    {IDS_HISTORY_NOT_SAVED,
+     L"L'historique des captures n'a pas pu \u00EAtre enregistr\u00E9 :\n\u00A70\n( les captures sont "
+     L"enregistr\u00E9es, mais ne seront plus list\u00E9es au prochain d\u00E9marrage )"},
+    {IDS_SETTINGS_REBUILT,
+     L"Le fichier de configuration Vexa.Ini \u00E9tait endommag\u00E9.\nLe nom, le dossier et le format des "
+     L"captures ont \u00E9t\u00E9 repris de la derni\u00E8re capture ;\nles autres options sont revenues "
+     L"\u00E0 leur valeur par d\u00E9faut."},
     {IDS_OBJECT_NOT_GRABBED,
      L"L'image de l'objet n'a pas pu \u00EAtre lue \u00E0 l'\u00E9cran.\n ( aucune image de capture n'a "
      L"\u00E9t\u00E9 enregistr\u00E9e )"},

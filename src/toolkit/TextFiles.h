@@ -9,6 +9,7 @@ namespace vexa {
 // UTF-16 (either order) or UTF-8 with a byte-order mark, otherwise the ANSI
 // code page; lines end with CR LF, LF or CR. False (lines emptied) when the
 // file cannot be read.
+bool ReadText(const std::wstring& path, std::wstring& text);
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
 
 // ANSI when every character survives the round trip through the ANSI code

@@ -9,63 +9,24 @@
 #include "imaging/PsPdfWriter.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/FileStore.h"
 #include "toolkit/ImgStores.h"
 #include "win/Form.h"
 
 namespace vexa {
 
-FileWriteError::FileWriteError(const std::wstring& path, const std::string& why)
-    : std::runtime_error(why + ": " + ToUtf8(path)), path_(path) {}
-
-bool ReadWholeFile(const std::wstring& path, img::Bytes& out, std::size_t maxBytes) {
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart >= 0 && static_cast<ULONGLONG>(size.QuadPart) <= maxBytes;
-  if (ok) {
-    try {
-      out.resize(static_cast<std::size_t>(size.QuadPart));
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  std::size_t done = 0;
-  while (ok && done < out.size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 24));
-    ok = ::ReadFile(h, out.data() + done, want, &got, nullptr) && got > 0;
-    done += got;
-  }
-  ::CloseHandle(h);
-  if (!ok) out.clear();
-  return ok;
-}
+FileWriteError::FileWriteError(const std::wstring& path, const std::string& why, bool previousKept)
+    : std::runtime_error(why + ": " + ToUtf8(path)), path_(path), previousKept_(previousKept) {}
 
 void WriteFileReplacing(const std::wstring& path, const img::Bytes& data) {
-  const std::wstring folder = ExtractFilePath(path);
-  const std::wstring temp = folder + L"~" + BareFileName(path) + L"." + std::to_wstring(::GetCurrentProcessId()) +
-                            L"." + std::to_wstring(::GetTickCount()) + L".tmp";
-  HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw FileWriteError(path, "cannot create a file in this folder");
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < data.size()) {
-    DWORD put = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
-    ok = ::WriteFile(h, data.data() + done, want, &put, nullptr) && put == want;
-    done += put;
-  }
-  ok = ::FlushFileBuffers(h) && ok;
-  ::CloseHandle(h);
-  if (!ok) {
-    ::DeleteFileW(temp.c_str());
+  const std::wstring temp = WorkFilePath(path, WorkFileKind::Temp);
+  if (!WriteNewFile(temp, data.data(), data.size()))
     throw FileWriteError(path, "the file could not be written completely (disk full?)");
-  }
-  // Only now may the previous version go, and only to the recycle bin.
-  if (FileExists(path) && !DeleteFileSafe(path, true, false)) {
+  // Only now may the previous version go, and only to the recycle bin or
+  // with the user's word.
+  if (FileExists(path) && RecycleFile(path) == RecycleOutcome::Kept) {
     ::DeleteFileW(temp.c_str());
-    throw FileWriteError(path, "the existing file could not be moved to the recycle bin");
+    throw FileWriteError(path, "the existing file was kept: it could not go to the recycle bin", true);
   }
   if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ::DeleteFileW(temp.c_str());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imaging/Image.h"
+#include "toolkit/FileStore.h"
 #include "win/ImageView.h"
 #include "win/ThumbStrip.h"
 
@@ -17,17 +18,20 @@ using img::ImageHolder;
 // A file that could not be written; nothing at its path was lost.
 class FileWriteError : public std::runtime_error {
  public:
-  FileWriteError(const std::wstring& path, const std::string& why);
+  FileWriteError(const std::wstring& path, const std::string& why, bool previousKept = false);
   const std::wstring& Path() const { return path_; }
+  // The file there could not go to the recycle bin and the user kept it.
+  bool PreviousKept() const { return previousKept_; }
 
  private:
   std::wstring path_;
+  bool previousKept_;
 };
 
-// The whole file, or false when it cannot be read or exceeds maxBytes.
-bool ReadWholeFile(const std::wstring& path, img::Bytes& out, std::size_t maxBytes = 512u << 20);
-// Writes `data` beside `path` first, then moves a file already at `path` to
-// the recycle bin and puts the new one in its place. Throws FileWriteError.
+// Writes `data` beside `path` first, then sends a file already at `path` to
+// the recycle bin (RecycleFile: a file the bin cannot take is deleted for
+// good only with the user's word) and puts the new one in its place. Throws
+// FileWriteError.
 void WriteFileReplacing(const std::wstring& path, const img::Bytes& data);
 
 // Saves the picture in the format the name asks for (unknown extensions

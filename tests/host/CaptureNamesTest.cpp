@@ -48,3 +48,32 @@ TEST(CaptureNames, PastTheFifthDigitNamesStayUniqueAndTheSearchEnds) {
   EXPECT_THROW(FirstFreeCaptureName(L"", L"A", busy, L".png", [](const std::wstring&) { return true; }, 1000),
                std::runtime_error);
 }
+
+TEST(CaptureNames, ParsingGivesBackWhatTheNameWasMadeOf) {
+  struct Case {
+    const wchar_t* name;
+    bool ok;
+    const wchar_t* prefix;
+    long long index;
+    const wchar_t* ext;
+  } cases[] = {
+      {L"CAPTURE_00012.Jpg", true, L"CAPTURE", 12, L".Jpg"},
+      {L"My_shot_00001.png", true, L"My_shot", 1, L".png"},
+      {L"CAPTURE_123456.Gif", true, L"CAPTURE", 123456, L".Gif"},
+      {L"CAPTURE_00003", true, L"CAPTURE", 3, L""},
+      {L"CAPTURE_0012.Jpg", false, L"", 0, L""},    // four digits: not ours
+      {L"CAPTURE_012345.Jpg", false, L"", 0, L""},  // a sixth digit never starts with 0
+      {L"CAPTURE_0001x.Jpg", false, L"", 0, L""},
+      {L"_00001.Jpg", false, L"", 0, L""},
+      {L"photo.jpg", false, L"", 0, L""},
+  };
+  for (const Case& c : cases) {
+    CaptureNameParts parts;
+    ASSERT_EQ(ParseCaptureFileName(c.name, parts), c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(parts.Prefix, c.prefix) << c.name;
+    EXPECT_EQ(parts.Index, c.index) << c.name;
+    EXPECT_EQ(parts.Ext, c.ext) << c.name;
+    EXPECT_EQ(CaptureFileName(parts.Prefix, parts.Index, parts.Ext), c.name);
+  }
+}

@@ -179,14 +179,14 @@ TEST(MemTableText, ReadingCases) {
        {L"Name;Ok", L"abcdefgh;TRUE", L"\u00E9t\u00E9 2024;false"},
        true,
        {L"abcde|-|-|True|-", L"\u00E9t\u00E9 2|-|-|False|-"}},
-      {"a date in another format ends the reading at that line",
-       {L"Name;When", L"a;05/03/2024", L"b;2024-03-05", L"c;06/03/2024"},
+      {"a date in another format skips that line alone",
+       {L"Name;When", L"a;05/03/2024", L"b;2024-03-05", L"c;06/03/2024", L"d;07/03/2024"},
        false,
-       {L"a|-|-|-|05/03/2024"}},
-      {"so does a number that is not one, and a bad boolean",
+       {L"a|-|-|-|05/03/2024", L"c|-|-|-|06/03/2024", L"d|-|-|-|07/03/2024"}},
+      {"so does a number that is not one",
        {L"Name;Count;Ok", L"a;1;True", L"b;12x;True", L"c;3;True"},
        false,
-       {L"a|1|-|True|-"}},
+       {L"a|1|-|True|-", L"c|3|-|True|-"}},
       {"and a bad boolean", {L"Ok", L"yes"}, false, {}},
       {"a header alone empties the table", {L"Name;Count"}, true, {}},
       {"a header naming nothing gives empty records", {L"Foo", L"x", L"y"}, true, {L"-|-|-|-|-", L"-|-|-|-|-"}},
@@ -202,6 +202,27 @@ TEST(MemTableText, ReadingCases) {
     EXPECT_EQ(Dump(t), c.rows) << c.what;
     EXPECT_EQ(t.RecNo(), c.rows.empty() ? -1 : 0) << c.what;
   }
+}
+
+// A line no record could be made of is someone's data: it goes back into the
+// file where it was, also after records around it are deleted or added.
+TEST(MemTableText, UnreadableLinesAreWrittenBackInTheirPlace) {
+  MemTable t;
+  t.AddField(L"Name", FieldKind::Text);
+  t.AddField(L"When", FieldKind::DateTime);
+  t.Open();
+  EXPECT_FALSE(t.LoadFromLines({L"Name;When", L"bad1;x", L"a;05/03/2024", L"bad2;2024-03-05", L"b;06/03/2024",
+                                L"c;07/03/2024", L"bad3;?"}));
+  EXPECT_EQ(t.RecordCount(), 3);
+  t.First();
+  t.Delete();  // a
+  t.Append();
+  t.SetString(L"Name", L"d");
+  t.Post();
+  EXPECT_EQ(t.SaveToLines(), (std::vector<std::wstring>{L"Name;When", L"bad1;x", L"bad2;2024-03-05", L"b;06/03/2024",
+                                                        L"c;07/03/2024", L"bad3;?", L"d;"}));
+  t.EmptyTable();
+  EXPECT_EQ(t.SaveToLines(), std::vector<std::wstring>{L"Name;When"});
 }
 
 TEST(MemTableText, NoLineLeavesTheTableAsItWas) {

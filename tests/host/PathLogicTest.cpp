@@ -137,3 +137,18 @@ TEST(FileNames, FilterCleanAndReserved) {
   for (const wchar_t* n : {L"CONSOLE", L"COM0", L"COM10", L"LPT", L"xcon", L"capture"})
     EXPECT_FALSE(IsReservedDeviceName(n)) << n;
 }
+
+TEST(WorkFileNames, OnlyTheProgramsOwnNamesAreRecognised) {
+  WorkFileName parsed;
+  ASSERT_TRUE(ParseWorkFileName(MakeWorkFileName(L"Vexa.Ini", 4242, 99, WorkFileKind::Temp), parsed));
+  EXPECT_EQ(parsed.Original, L"Vexa.Ini");
+  EXPECT_EQ(parsed.Process, 4242u);
+  EXPECT_EQ(parsed.Kind, WorkFileKind::Temp);
+  ASSERT_TRUE(ParseWorkFileName(L"~CAPTURE_00001.Jpg.12.4294967295.KEEP", parsed));
+  EXPECT_EQ(parsed.Original, L"CAPTURE_00001.Jpg");
+  EXPECT_EQ(parsed.Kind, WorkFileKind::Keep);
+
+  for (const wchar_t* other : {L"~notes.tmp", L"report.12.34.tmp", L"~.12.34.tmp", L"~a.12.x4.tmp", L"~a.12.34.bak",
+                               L"~a.99999999999.3.tmp", L"~$Document.docx", L"vxt1A2B.tmp"})
+    EXPECT_FALSE(ParseWorkFileName(other, parsed)) << other;
+}

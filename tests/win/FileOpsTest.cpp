@@ -4,6 +4,7 @@
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/FileStore.h"
 
 using namespace vexa;
 using vexa::test::Exists;
@@ -80,6 +81,62 @@ TEST_F(FileOpsTest, DeleteFollowsTheRecycleRule) {
 
   EXPECT_FALSE(DeleteFileSafe(L"  ", false, false));
   EXPECT_FALSE(DeleteFileSafe(user + L"never-there.png", false, false));
+}
+
+// The shell deletes for good, silently, what the bin cannot take: the user
+// decides, and a refusal leaves the file as it was.
+TEST_F(FileOpsTest, AFileTheRecycleBinCannotTakeGoesOnlyWithTheUsersWord) {
+  test::BrokenTrash broken;
+  std::vector<std::wstring> asked;
+  for (bool agree : {false, true}) {
+    const std::wstring path = MakeFile(user, agree ? L"agree" : L"refuse", "precious");
+    ConfirmDeleteForGood = [&](const std::wstring& p) {
+      asked.push_back(p);
+      return agree;
+    };
+    EXPECT_EQ(RecycleFile(path), agree ? RecycleOutcome::DeletedForGood : RecycleOutcome::Kept);
+    EXPECT_EQ(Exists(path), !agree);
+    if (!agree) EXPECT_EQ(ReadBytes(path), "precious");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), path);
+  }
+  // With no one to ask, nothing is destroyed.
+  ConfirmDeleteForGood = nullptr;
+  const std::wstring path = MakeFile(user, L"unasked");
+  EXPECT_FALSE(DeleteFileSafe(path, false, false));
+  EXPECT_TRUE(Exists(path));
+  EXPECT_EQ(asked.size(), 2u);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((user + L"~*").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left beside: " << ToUtf8(fd.cFileName);
+  if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
+}
+
+// What a killed run left: temporary files go, a version kept aside while it
+// went to the bin comes back when its name is free; others' files and the
+// files of running processes stay.
+TEST_F(FileOpsTest, LeftoversOfAKilledRunAreCleared) {
+  const unsigned long gone = 4000000001u, alive = ::GetCurrentProcessId();
+  const auto work = [&](const wchar_t* name, unsigned long pid, WorkFileKind kind) {
+    const std::wstring path = user + MakeWorkFileName(name, pid, 7, kind);
+    EXPECT_TRUE(WriteBytes(path, ToUtf8(name)));
+    return path;
+  };
+  const std::wstring tmp = work(L"CAPTURE_00001.Jpg", gone, WorkFileKind::Temp);
+  const std::wstring ours = work(L"CAPTURE_00002.Jpg", alive, WorkFileKind::Temp);
+  const std::wstring keepFree = work(L"CAPTURE_00003.Jpg", gone, WorkFileKind::Keep);
+  ASSERT_TRUE(WriteBytes(user + L"CAPTURE_00004.Jpg", "newer"));
+  const std::wstring keepTaken = work(L"CAPTURE_00004.Jpg", gone, WorkFileKind::Keep);
+  for (const wchar_t* other : {L"~notes.tmp", L"report.tmp", L"~$Doc.docx"}) ASSERT_TRUE(WriteBytes(user + other, "x"));
+
+  EXPECT_EQ(ClearWorkLeftovers(user), 3);
+  EXPECT_FALSE(Exists(tmp));
+  EXPECT_TRUE(Exists(ours));
+  EXPECT_FALSE(Exists(keepFree));
+  EXPECT_EQ(ReadBytes(user + L"CAPTURE_00003.Jpg"), "CAPTURE_00003.Jpg");
+  EXPECT_FALSE(Exists(keepTaken));
+  EXPECT_EQ(ReadBytes(user + L"CAPTURE_00004.Jpg"), "newer");
+  for (const wchar_t* other : {L"~notes.tmp", L"report.tmp", L"~$Doc.docx"}) EXPECT_TRUE(Exists(user + other));
 }
 
 TEST_F(FileOpsTest, DeleteByPatternAndFolders) {

@@ -75,6 +75,66 @@ TEST_F(SettingsTest, DamagedAndReadOnlyFiles) {
   EXPECT_FALSE(WriteSettingStr(L"A", L"B", L"v"));
 }
 
+// A setting is written as a whole new file put in place of the old one:
+// every other line stays, and the old file is never opened for writing, so
+// a crash at any instant leaves it whole.
+TEST_F(SettingsTest, AWriteReplacesTheWholeFileAndKeepsEveryOtherLine) {
+  const std::wstring before =
+      L"; notes\r\n[CAPTURE]\r\nPREFIX=Vacances\r\nINDICE=41\r\n\r\n[UNKNOWN TOOL]\r\nX=\u65E5\u672C\r\n";
+  std::string bytes("\xFF\xFE", 2);
+  for (wchar_t c : before) bytes += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  ASSERT_TRUE(test::WriteBytes(SettingsFile, bytes));
+  // A second name for the old file's data shows it is never written to.
+  const std::wstring oldData = dir / L"old.Ini";
+  ASSERT_TRUE(::CreateHardLinkW(oldData.c_str(), SettingsFile.c_str(), nullptr));
+  EXPECT_TRUE(WriteSettingInt(L"CAPTURE", L"INDICE", 42));
+  EXPECT_EQ(test::ReadBytes(oldData), bytes);
+  ::DeleteFileW(oldData.c_str());
+  std::string expected("\xFF\xFE", 2);
+  for (wchar_t c : ReplaceAllOf(before, L"INDICE=41", L"INDICE=42", true))
+    expected += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  EXPECT_EQ(test::ReadBytes(SettingsFile), expected);
+  EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"INDICE", 0), 42);
+  // Nothing of the write is left beside the file.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((dir / L"~*").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
+}
+
+// A file a crash of an older writer left empty, or a disk filled with zeros:
+// the newest whole copy a crashed write left beside it takes its place.
+TEST_F(SettingsTest, AnEmptyOrZeroedFileIsRepairedFromWhatACrashLeft) {
+  EXPECT_EQ(RepairSettingsFile(), SettingsRepair::Missing);
+  ASSERT_TRUE(WriteSettingStr(L"CAPTURE", L"PREFIX", L"Sound"));
+  EXPECT_EQ(RepairSettingsFile(), SettingsRepair::Sound);
+
+  const std::string whole = test::ReadBytes(SettingsFile);
+  const std::wstring older = dir / MakeWorkFileName(L"Vexa.Ini", 4000000001u, 1, WorkFileKind::Temp);
+  const std::wstring newer = dir / MakeWorkFileName(L"Vexa.Ini", 4000000002u, 2, WorkFileKind::Temp);
+  const std::wstring cutShort = dir / MakeWorkFileName(L"Vexa.Ini", 4000000003u, 3, WorkFileKind::Temp);
+  const std::wstring running = dir / MakeWorkFileName(L"Vexa.Ini", ::GetCurrentProcessId(), 4, WorkFileKind::Temp);
+  for (const std::string& damage : {std::string(), std::string(300, '\0')}) {
+    ASSERT_TRUE(test::WriteBytes(SettingsFile, damage));
+    EXPECT_EQ(ReadSettingStr(L"CAPTURE", L"PREFIX", L"def"), L"def");
+    EXPECT_EQ(RepairSettingsFile(), SettingsRepair::Damaged);
+
+    ASSERT_TRUE(test::WriteBytes(older, whole));
+    ::Sleep(20);
+    ASSERT_TRUE(WriteSettingStr(L"CAPTURE", L"PREFIX", L"Newest"));
+    ASSERT_TRUE(::MoveFileExW(SettingsFile.c_str(), newer.c_str(), MOVEFILE_REPLACE_EXISTING));
+    ::Sleep(20);
+    ASSERT_TRUE(test::WriteBytes(cutShort, std::string("\xFF\xFE[\0C\0", 6) + std::string(40, '\0')));
+    ASSERT_TRUE(test::WriteBytes(running, whole));
+    ASSERT_TRUE(test::WriteBytes(SettingsFile, damage));
+    EXPECT_EQ(RepairSettingsFile(), SettingsRepair::Restored);
+    EXPECT_EQ(ReadSettingStr(L"CAPTURE", L"PREFIX", L"def"), L"Newest");
+    EXPECT_FALSE(test::Exists(newer));
+    EXPECT_TRUE(test::Exists(running));  // not ours to take while its writer runs
+    for (const std::wstring& f : {older, cutShort, running}) ::DeleteFileW(f.c_str());
+  }
+}
+
 TEST_F(SettingsTest, BlankSettingsFileIsTheExecutablesIni) {
   SetSettingsFile(L"   ");
   EXPECT_TRUE(SameTextI(SettingsFile, ChangeFileExt(ExecutablePath(), L".Ini"))) << SettingsFile;

@@ -270,11 +270,25 @@ TEST_F(StoresTest, TheOtherSpellingOfTheHistoryIsTheSameFile) {
   EXPECT_EQ(lines.size(), 2u);
 }
 
-TEST_F(StoresTest, ADamagedHistoryKeepsWhatCameBeforeTheDamage) {
-  WriteHistory({HistoryLine(L"a", L"b", 1), L"c;d;2024-13-45 99:99", HistoryLine(L"e", L"f", 1)});
+// A row in another date format is skipped alone, found no more, and stays in
+// the file when the purge writes it again.
+TEST_F(StoresTest, AnUnreadableHistoryRowIsSkippedAloneAndKept) {
+  Touch(L"b");
+  Touch(L"f");
+  Touch(L"h");
+  const std::wstring bad = L"c;d;2024-13-45 99:99";
+  WriteHistory({HistoryLine(L"old", L"gone", 100), HistoryLine(dir / L"a", dir / L"b", 1), bad,
+                HistoryLine(dir / L"e", dir / L"f", 1), HistoryLine(dir / L"g", dir / L"h", 1)});
   OpenHistoGes();
-  ASSERT_EQ(Memd_HistoGes.RecordCount(), 1);
-  EXPECT_EQ(Memd_HistoGes.AsString(L"Orig"), L"a");
+  EXPECT_EQ(Memd_HistoGes.RecordCount(), 3);
+  for (const wchar_t* moved : {L"a", L"e", L"g"}) {
+    std::wstring path = dir / moved;
+    EXPECT_TRUE(ResolveMovedFile(path)) << moved;
+  }
+  std::vector<std::wstring> lines;
+  ASSERT_TRUE(ReadTextLines(HistoryFile(), lines));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], bad);
 }
 
 TEST_F(StoresTest, HistoryPathsOutsideTheAnsiCodePageRoundTrip) {

@@ -90,6 +90,41 @@ TEST_F(ToolsImgTest, ReplacingKeepsTheOldFileUntilTheNewOneIsWritten) {
   EXPECT_EQ(name, dir / L"keep - Copie.png");
 }
 
+// Without a usable recycle bin the previous version goes only with the
+// user's word; kept, it stays whole and the new file is not put in its place.
+TEST_F(ToolsImgTest, APreviousVersionTheRecycleBinCannotTakeIsReplacedOnlyWithTheUsersWord) {
+  test::BrokenTrash broken;
+  const std::wstring name = dir / L"crop.png";
+  for (bool agree : {false, true}) {
+    ASSERT_TRUE(test::WriteBytes(name, "previous version"));
+    int asked = 0;
+    ConfirmDeleteForGood = [&](const std::wstring& path) {
+      EXPECT_EQ(path, name);
+      ++asked;
+      return agree;
+    };
+    if (agree) {
+      WriteFileReplacing(name, AsBytes("new"));
+      EXPECT_EQ(ReadBytes(name), "new");
+    } else {
+      try {
+        WriteFileReplacing(name, AsBytes("new"));
+        ADD_FAILURE() << "replaced";
+      } catch (const FileWriteError& e) {
+        EXPECT_TRUE(e.PreviousKept());
+      }
+      EXPECT_EQ(ReadBytes(name), "previous version");
+    }
+    EXPECT_EQ(asked, 1);
+  }
+  ConfirmDeleteForGood = nullptr;
+  // Nothing of ours is left beside the file.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((dir / L"~*").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << ToUtf8(fd.cFileName);
+  if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
+}
+
 TEST_F(ToolsImgTest, PdfOnPaperAndOnThePicturesSize) {
   ImageHolder v = Picture(400, 300);  // landscape
   v.Params.FileType = img::ftPDF;

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <vector>
 
@@ -80,6 +82,18 @@ std::wstring TrashFilesFolder() {
   DWORD n = ::GetEnvironmentVariableW(L"XDG_DATA_HOME", buf, 1024);
   if (n == 0 || n >= 1024) return std::wstring();
   return WinPathOf(std::wstring(buf, n)) + L"\\Trash\\files\\";
+}
+
+BrokenTrash::BrokenTrash() : files_(TrashFilesFolder()) {
+  files_.pop_back();
+  ::CreateDirectoryW(files_.c_str(), nullptr);
+  EXPECT_TRUE(::MoveFileW(files_.c_str(), (files_ + L".away").c_str()));
+  EXPECT_TRUE(WriteBytes(files_, "not a folder"));
+}
+
+BrokenTrash::~BrokenTrash() {
+  ::DeleteFileW(files_.c_str());
+  ::MoveFileW((files_ + L".away").c_str(), files_.c_str());
 }
 
 bool InTrash(const std::wstring& name) {

@@ -35,6 +35,18 @@ std::wstring WinPathOf(const std::wstring& path);
 std::wstring TrashFilesFolder();
 // True when a file named `name` sits in the trash.
 bool InTrash(const std::wstring& name);
+// While it lives the trash cannot take a file (its files folder is a file),
+// as on a drive without a recycle bin; the shell then deletes for good.
+class BrokenTrash {
+ public:
+  BrokenTrash();
+  ~BrokenTrash();
+  BrokenTrash(const BrokenTrash&) = delete;
+  BrokenTrash& operator=(const BrokenTrash&) = delete;
+
+ private:
+  std::wstring files_;
+};
 
 // Moves the real pointer to a screen point and waits until the system
 // reports it there (Wine takes a moment); false when it cannot be moved.

@@ -1,0 +1,111 @@
+#include "toolkit/FileStore.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#include "core/TextTools.h"
+#include "win/Handles.h"
+
+namespace vexa {
+
+bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
+  out.clear();
+  win::UniqueFile h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h.get(), &size) || size.QuadPart < 0 || static_cast<ULONGLONG>(size.QuadPart) > maxBytes)
+    return false;
+  try {
+    out.resize(static_cast<std::size_t>(size.QuadPart));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < out.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
+    if (!::ReadFile(h.get(), out.data() + done, want, &got, nullptr) || got == 0) {
+      out.clear();
+      return false;
+    }
+    done += got;
+  }
+  return true;
+}
+
+std::wstring WorkFilePath(const std::wstring& path, WorkFileKind kind) {
+  // The tick makes the name unique within the process, also for two writes
+  // in the same millisecond.
+  static std::atomic<unsigned long> sequence{::GetTickCount()};
+  return ExtractFilePath(path) +
+         MakeWorkFileName(ExtractFileName(path), ::GetCurrentProcessId(), sequence.fetch_add(1), kind);
+}
+
+bool WriteNewFile(const std::wstring& path, const void* data, std::size_t size) {
+  bool ok = false;
+  {
+    win::UniqueFile h(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return false;
+    ok = true;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t done = 0; ok && done < size;) {
+      DWORD put = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+      ok = ::WriteFile(h.get(), bytes + done, want, &put, nullptr) && put == want;
+      done += put;
+    }
+    ok = ok && ::FlushFileBuffers(h.get());
+  }
+  if (!ok) ::DeleteFileW(path.c_str());
+  return ok;
+}
+
+bool ReplaceFileContents(const std::wstring& path, const void* data, std::size_t size) {
+  const std::wstring temp = WorkFilePath(path, WorkFileKind::Temp);
+  if (!WriteNewFile(temp, data, size)) return false;
+  if (::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  ::DeleteFileW(temp.c_str());
+  return false;
+}
+
+bool ProcessIsRunning(unsigned long processId) {
+  if (processId == ::GetCurrentProcessId()) return true;
+  win::UniqueKernelHandle h(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+  // A process of another user that we may not open is running all the same.
+  if (!h) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  return ::WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT;
+}
+
+int ClearWorkLeftovers(const std::wstring& folder) {
+  if (folder.empty()) return 0;
+  const std::wstring dir = AddSlash(folder);
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE find = ::FindFirstFileW((dir + L"~*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(fd.cFileName);
+  } while (::FindNextFileW(find, &fd));
+  ::FindClose(find);
+
+  int cleared = 0;
+  for (const std::wstring& name : names) {
+    WorkFileName work;
+    if (!ParseWorkFileName(name, work) || ProcessIsRunning(work.Process)) continue;
+    const std::wstring path = dir + name, original = dir + work.Original;
+    bool done = false;
+    if (work.Kind == WorkFileKind::Keep && ::GetFileAttributesW(original.c_str()) == INVALID_FILE_ATTRIBUTES)
+      done = ::MoveFileW(path.c_str(), original.c_str()) != 0;
+    else
+      done = ::DeleteFileW(path.c_str()) != 0;
+    if (done) ++cleared;
+  }
+  return cleared;
+}
+
+}  // namespace vexa
