@@ -96,6 +96,38 @@ TEST(SaveCapture, AWriteThatFailsChangesNothingAndSaysWhere) {
   EXPECT_FALSE(w.form.Busy);
 }
 
+TEST(SaveCapture, AFolderTakesANameAsAFileDoes) {
+  MainWindow w;
+  w.SetPicture(10, 10);
+  const std::wstring dest = AppFolder + L"Captures\\";
+  ASSERT_TRUE(ForceFolders(dest + L"CAPTURE_00001.Jpg"));
+  ASSERT_TRUE(w.form.SaveCapture(true));
+  EXPECT_EQ(w.form.History.front(), dest + L"CAPTURE_00002.Jpg");
+  EXPECT_TRUE(test::Exists(dest + L"CAPTURE_00002.Jpg"));
+  EXPECT_FALSE(test::Exists(dest + L"CAPTURE_00001.Jpg\\CAPTURE_00001.Jpg"));
+}
+
+// The capture is saved; the history that would list it next time cannot be:
+// said once, as a failed capture is.
+TEST(SaveCapture, AHistoryThatCannotBeWrittenIsToldOnce) {
+  MainWindow w;
+  ASSERT_TRUE(::CreateDirectoryW((DataFolder + L"HistoCap.txt").c_str(), nullptr));
+  std::vector<std::wstring> notices;
+  win::SetModalShownHook([&](win::Form& dlg) {
+    notices.push_back(dlg[L"Chp_Text"].Text());
+    dlg.SetModalResult(win::mrCancel);
+  });
+  w.SetPicture(10, 10);
+  EXPECT_TRUE(w.form.SaveCapture(true));
+  EXPECT_TRUE(w.form.SaveCapture(true));
+  win::SetModalShownHook(nullptr);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(L"HistoCap.txt"), std::wstring::npos) << ToUtf8(notices[0]);
+  EXPECT_TRUE(test::Exists(AppFolder + L"Captures\\CAPTURE_00002.Jpg"));
+  EXPECT_EQ(w.form.Tmb_I().Count(), 2);
+  ::RemoveDirectoryW((DataFolder + L"HistoCap.txt").c_str());
+}
+
 TEST(SaveCapture, ClipboardOptionAndFoldersOutsideTheAnsiCodePage) {
   MainWindow w;
   w.SetPicture(33, 22);
@@ -135,6 +167,49 @@ TEST(History, StartShowsTheTenNewestAndDropsMissingFiles) {
     w.form.Tmb_I().OnImageSelect(3);
     EXPECT_EQ(w.form[L"Lab_NomImg"].Text(), w.form.Tmb_I().PathOf(3));
   }
+}
+
+// A settings file a crash left empty: the capture keys come back from the
+// newest capture, the user is told, and the next capture follows on.
+// Leftovers of the killed run are cleared, other files are not.
+TEST(History, AStartAfterACrashRepairsTheSettingsAndClearsLeftovers) {
+  MainWindow::Clean();
+  test::ScratchFolder dir;
+  const std::wstring dest = dir / L"Mine\\";
+  ASSERT_TRUE(ForceFolders(dest));
+  ASSERT_TRUE(ForceFolders(ProgramFolder() + L"Datas\\"));
+  WritePicture(dest + L"Trip_00007.Png");
+  WritePicture(dest + L"Trip_00006.Png");
+  ASSERT_TRUE(WriteTextLines(ProgramFolder() + L"Datas\\HistoCap.txt",
+                             {dest + L"Trip_00007.Png", dest + L"Trip_00006.Png"}));
+  ASSERT_TRUE(test::WriteBytes(ProgramFolder() + L"Vexa.Ini", ""));
+  const std::wstring leftover = dest + MakeWorkFileName(L"Trip_00008.Png", 4000000001u, 5, WorkFileKind::Temp);
+  const std::wstring dataLeftover =
+      ProgramFolder() + L"Datas\\" + MakeWorkFileName(L"HistoCap.txt", 4000000001u, 6, WorkFileKind::Temp);
+  ASSERT_TRUE(test::WriteBytes(leftover, "half"));
+  ASSERT_TRUE(test::WriteBytes(dataLeftover, "half"));
+  ASSERT_TRUE(test::WriteBytes(dest + L"~notes.tmp", "someone's"));
+
+  std::vector<std::wstring> notices;
+  win::SetModalShownHook([&](win::Form& dlg) {
+    notices.push_back(dlg[L"Chp_Text"].Text());
+    dlg.SetModalResult(win::mrCancel);
+  });
+  MainWindow w(false);
+  ASSERT_TRUE(test::WaitUntil([&] { return !notices.empty(); }, 3000));
+  win::SetModalShownHook(nullptr);
+  EXPECT_NE(notices[0].find(L"Vexa.Ini"), std::wstring::npos) << ToUtf8(notices[0]);
+  EXPECT_EQ(ReadSettingStr(L"CAPTURE", L"PREFIX", L""), L"Trip");
+  EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"INDICE", 0), 7);
+  EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"FORMAT", -1), 2);
+  EXPECT_EQ(w.form.DestFolder, dest);
+  EXPECT_FALSE(test::Exists(leftover));
+  EXPECT_FALSE(test::Exists(dataLeftover));
+  EXPECT_TRUE(test::Exists(dest + L"~notes.tmp"));
+
+  w.SetPicture(6, 6);
+  ASSERT_TRUE(w.form.SaveCapture(true));
+  EXPECT_EQ(w.form.History.front(), dest + L"Trip_00008.Png");
 }
 
 TEST(PrefixCheck, NewPrefixRestartsTheIndexAndBadOnesAreRefused) {

@@ -236,6 +236,51 @@ TEST(CapturesPage, TwoCropsAndTwoUndosRestoreTheFileByteForByte) {
   }
 }
 
+// Without a recycle bin the shell would destroy the file: the user is asked
+// first, and "Non" keeps the capture on disk and in the list, uncropped.
+TEST(CapturesPage, WithoutARecycleBinDeleteAndCropAskBeforeDestroying) {
+  const auto paths = PrepareCaptures(2);
+  MainWindow w(false);
+  TFrm_MainCap& f = w.form;
+  const std::string original = ReadBytes(paths[0]);
+  BrokenTrash broken;
+  {
+    // Answers in turn: "Oui" to delete, "Non" to deleting for good, "Non" to
+    // replacing the cropped file's previous version for good.
+    std::vector<bool> answers{true, false, false};
+    std::vector<std::wstring> questions;
+    win::SetModalShownHook([&](win::Form& dlg) {
+      questions.push_back(dlg[L"Chp_Text"].Text());
+      const bool yes = questions.size() <= answers.size() && answers[questions.size() - 1];
+      ::PostMessageW(dlg[yes ? L"Nbt_1" : L"Nbt_0"].Hwnd(), BM_CLICK, 0, 0);
+    });
+    EXPECT_TRUE(Key(f, VK_DELETE));
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_NE(questions[1].find(paths[0]), std::wstring::npos);
+    EXPECT_NE(questions[1].find(L"d\u00E9finitivement"), std::wstring::npos);
+    EXPECT_EQ(ReadBytes(paths[0]), original);
+    EXPECT_EQ(f.Tmb_I().Count(), 2);
+    EXPECT_EQ(HistoryLines(), paths);
+
+    const img::Image shown = f.Img_I().Bitmap();
+    f.Img_I().Select({10, 5, 90, 75});
+    EXPECT_TRUE(Key(f, VK_F3));
+    // The question about the previous version, and no other word.
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_EQ(ReadBytes(paths[0]), original);
+    EXPECT_TRUE(f.Img_I().Bitmap() == shown);
+    EXPECT_FALSE(f.Command(L"Nbt_Undo").Enabled);
+    win::SetModalShownHook(nullptr);
+  }
+  // "Oui" to both: the capture is gone for good, and from the list.
+  AnswerDelete yes(true);
+  EXPECT_TRUE(Key(f, VK_DELETE));
+  EXPECT_EQ(yes.questions.size(), 2u);
+  EXPECT_FALSE(Exists(paths[0]));
+  EXPECT_EQ(f.Tmb_I().Count(), 1);
+  EXPECT_EQ(HistoryLines(), std::vector<std::wstring>{paths[1]});
+}
+
 TEST(CapturesPage, EscClearsTheSelectionFirstThenGoesToTheTray) {
   PrepareCaptures(1);
   MainWindow w(false);
