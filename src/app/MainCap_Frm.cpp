@@ -409,7 +409,9 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   (*this)[L"Lab_NomImg"].SetText(path);
   win::ThumbStrip& strip = Tmb_I();
   strip.LockUpdate();
-  strip.Fill(History);
+  // Only the new capture's thumbnail is made: a capture costs the same
+  // however many came before it.
+  strip.Insert(0, path);
   if (strip.Count() > 0) strip.SetSelected(0);
   strip.UnlockUpdate();
   ShowSelectedThumbnail(strip);

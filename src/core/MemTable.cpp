@@ -411,6 +411,7 @@ void MemTable::Open() {
   if (Active()) return;
   state_ = TableState::Browse;
   records_.clear();
+  index_.clear();
   nextRecId_ = 1;
   cur_ = -1;
   eof_ = bof_ = true;
@@ -421,6 +422,7 @@ void MemTable::Close() {
   state_ = TableState::Inactive;
   records_.clear();
   unreadLines_.clear();
+  index_.clear();
   buffer_ = Record{};
   cur_ = -1;
   eof_ = bof_ = true;
@@ -471,7 +473,19 @@ void MemTable::MoveTo(int index) {
 
 int MemTable::FindRecord(const std::wstring& field, const std::wstring& value, int from) const {
   const int f = FieldOrThrow(field);
-  for (int i = from < 0 ? 0 : from; i < RecordCount(); ++i)
+  if (from <= 0) {
+    // A search from the top goes through an index of the field, so a caller
+    // looking up every row of a long table stays linear.
+    auto built = index_.find(f);
+    if (built == index_.end()) {
+      built = index_.emplace(f, std::unordered_map<std::wstring, int>{}).first;
+      built->second.reserve(records_.size());
+      for (int i = 0; i < RecordCount(); ++i) built->second.emplace(LowerCase(TextAt(i, f)), i);
+    }
+    const auto hit = built->second.find(LowerCase(value));
+    return hit == built->second.end() ? -1 : hit->second;
+  }
+  for (int i = from; i < RecordCount(); ++i)
     if (SameTextI(TextAt(i, f), value)) return i;
   return -1;
 }
@@ -515,6 +529,7 @@ void MemTable::Post() {
     return;
   }
   buffer_ = Record{};
+  index_.clear();
   state_ = TableState::Browse;
   eof_ = bof_ = false;
   if (AfterPost) AfterPost(*this);
@@ -535,6 +550,7 @@ void MemTable::Delete() {
   if (records_.empty()) throw MemTableError("the table is empty");
   if (state_ == TableState::Edit) Cancel();
   records_.erase(records_.begin() + cur_);
+  index_.clear();
   for (auto& kept : unreadLines_)
     if (kept.first > static_cast<std::size_t>(cur_)) --kept.first;
   if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
@@ -547,6 +563,7 @@ void MemTable::EmptyTable() {
   buffer_ = Record{};
   records_.clear();
   unreadLines_.clear();
+  index_.clear();
   state_ = TableState::Browse;
   cur_ = -1;
   eof_ = bof_ = true;
@@ -780,7 +797,7 @@ std::vector<std::wstring> MemTable::SplitLine(const std::wstring& line) const {
 bool MemTable::LoadFromLines(const std::vector<std::wstring>& lines) {
   CheckActive();
   if (lines.empty()) return true;
-  EmptyTable();
+  EmptyTable();  // also drops the look-up index
   std::vector<int> columns;
   for (const std::wstring& name : SplitLine(lines[0])) columns.push_back(FieldIndex(name));
   bool complete = true;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <utility>
 #include <vector>
@@ -184,6 +185,9 @@ class MemTable {
 
   std::vector<FieldDef> fields_;
   std::vector<Record> records_;
+  // Per field, each value (lower case) and the first record holding it;
+  // dropped by every change of the records.
+  mutable std::unordered_map<int, std::unordered_map<std::wstring, int>> index_;
   // Lines that could not be read, each with the number of records before it.
   std::vector<std::pair<std::size_t, std::wstring>> unreadLines_;
   Record buffer_;

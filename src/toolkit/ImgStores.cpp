@@ -227,21 +227,38 @@ void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName,
     try {
       std::unordered_set<std::wstring> seen;
       ReadTextLines(fileName, list);
-      for (std::size_t k = list.size(); k-- > 0;) {
-        bool handled = false;
-        if (!FileExists(list[k])) {
-          std::wstring moved = list[k];
-          if (ResolveMovedFile(moved)) {
-            list[k] = moved;
-            changed = handled = true;
-          } else if (dropMissing) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-            changed = handled = true;
-          }
+      // Entries are marked and the list compacted once: erasing in place
+      // would make a long list quadratic.
+      std::vector<char> dropped(list.size(), 0);
+      const auto compact = [&] {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          if (dropped[k]) continue;
+          if (kept != k) list[kept] = std::move(list[k]);
+          ++kept;
         }
-        if (!handled && dedupe && !seen.insert(LowerCase(list[k])).second)
-          list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+        list.resize(kept);
+      };
+      try {
+        for (std::size_t k = list.size(); k-- > 0;) {
+          bool handled = false;
+          if (!FileExists(list[k])) {
+            std::wstring moved = list[k];
+            if (ResolveMovedFile(moved)) {
+              list[k] = moved;
+              changed = handled = true;
+            } else if (dropMissing) {
+              dropped[k] = 1;
+              changed = handled = true;
+            }
+          }
+          if (!handled && dedupe && !seen.insert(LowerCase(list[k])).second) dropped[k] = 1;
+        }
+      } catch (const std::exception&) {
+        compact();
+        throw;
       }
+      compact();
     } catch (const std::exception&) {
     }
   }

@@ -1,5 +1,7 @@
 #include "toolkit/WinTools.h"
 
+#include <chrono>
+
 namespace vexa {
 
 ColorRef ThemeColor = 0xFFEEDD;
@@ -31,13 +33,22 @@ void SetAppMainWindow(HWND hwnd) { g_mainWindow = hwnd; }
 HWND AppMainWindow() { return g_mainWindow; }
 
 void WaitPumping(int ms) {
+  // A deadline rather than a count of steps: the time spent handling
+  // messages and the timer's coarseness never lengthen the wait.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   try {
-    const int step = ms < 50 ? ms : 50;
-    for (int elapsed = 0; elapsed < ms; elapsed += step) {
+    for (;;) {
       win::ProcessPendingMessages();
-      ::Sleep(static_cast<DWORD>(step));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      MSG quit;
+      if (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+        // Left for the real loop; waiting on the queue would return at once.
+        ::Sleep(static_cast<DWORD>(left.count()));
+        break;
+      }
+      ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
-    win::ProcessPendingMessages();
   } catch (...) {
     // A handler that failed during the wait must not end the wait's caller.
   }

@@ -14,8 +14,8 @@ extern ColorRef ThemeColor;
 void SetAppMainWindow(HWND hwnd);
 HWND AppMainWindow();
 
-// Sleeps in steps of 50 ms (or ms when shorter), processing window messages
-// before each step and once more at the end; timers and paints go on.
+// Waits ms milliseconds, processing window messages as they come, so timers
+// and paints go on; ends at its deadline however long the handlers take.
 void WaitPumping(int ms);
 // Gives the focus to a control once it can take it: up to 21 tries, `interval`
 // ms apart, without processing messages. Only while this program is active.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "core/Parallel.h"
 #include "core/TextTools.h"
@@ -117,13 +118,13 @@ void ThumbStrip::SetLayout(const StripLayout& layout) {
   layout_ = layout;
   layout_.ThumbWidth = std::max(3, layout_.ThumbWidth);
   layout_.ThumbHeight = std::max(3, layout_.ThumbHeight);
-  if (resize) {
-    const int keep = selected_;
-    std::vector<std::wstring> files = Paths();
-    for (Item& item : items_) item.size = ~0ull;  // nothing may be reused
-    Fill(files);
-    if (keep < Count()) selected_ = keep;
-  }
+  // Every thumbnail is made again at the new size when it is next shown.
+  if (resize)
+    for (Item& item : items_) {
+      item.thumb = img::Image();
+      item.ready = img::Image();
+      item.made = item.unreadable = false;
+    }
   ClampScroll();
   UpdateScrollBar();
   Invalidate();
@@ -203,6 +204,8 @@ bool ThumbStrip::MakeItem(Item& item) const {
     item.thumb = img::MakeThumbnail(data, layout_.ThumbWidth - 2, layout_.ThumbHeight - 2,
                                     img::FileTypeOfName(item.path));
     item.ready = OverChecker(item.thumb);
+    item.made = true;
+    item.used = ++useClock_;
     return true;
   } catch (const img::ImageError&) {
   } catch (const std::bad_alloc&) {
@@ -210,46 +213,101 @@ bool ThumbStrip::MakeItem(Item& item) const {
   return false;
 }
 
+void ThumbStrip::MakeItems(std::vector<Item*>& todo, std::vector<char>& ok) const {
+  ok.assign(todo.size(), 0);
+  if (todo.empty()) return;
+  std::atomic<std::size_t> nextJob{0};
+  // A few pictures decoded at once is plenty; more would crowd a 32-bit address space.
+  const int workers = std::min({static_cast<int>(todo.size()), ProcessorCount(), kMaxWorkers});
+  RunParallel(workers, [&](int) {
+    for (std::size_t j; (j = nextJob++) < todo.size();) ok[j] = MakeItem(*todo[j]) ? 1 : 0;
+  });
+}
+
+void ThumbStrip::EnsureThumbnails(int first, int last) const {
+  std::vector<Item*> todo;
+  for (int i = std::max(0, first); i <= last && i < Count(); ++i) {
+    const Item& item = items_[static_cast<std::size_t>(i)];
+    if (item.made)
+      item.used = ++useClock_;
+    else if (!item.unreadable)
+      todo.push_back(const_cast<Item*>(&item));
+  }
+  std::vector<char> ok;
+  MakeItems(todo, ok);
+  // A file gone or spoilt since it was listed keeps its place, shown empty.
+  for (std::size_t j = 0; j < todo.size(); ++j)
+    if (!ok[j]) todo[j]->unreadable = true;
+}
+
+void ThumbStrip::TrimThumbnails() const {
+  std::vector<const Item*> made;
+  for (const Item& item : items_)
+    if (item.made) made.push_back(&item);
+  if (made.size() <= kThumbnailCache) return;
+  // The least recently used go; those on screen were used last.
+  std::nth_element(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(made.size() - kThumbnailCache),
+                   made.end(), [](const Item* a, const Item* b) { return a->used < b->used; });
+  for (std::size_t k = 0; k < made.size() - kThumbnailCache; ++k) {
+    Item& item = const_cast<Item&>(*made[k]);
+    item.thumb = img::Image();
+    item.ready = img::Image();
+    item.made = false;
+  }
+}
+
 int ThumbStrip::Fill(const std::vector<std::wstring>& files) {
+  // Files already shown, by name: a long list stays linear.
+  std::unordered_map<std::wstring, std::size_t> shown;
+  shown.reserve(items_.size());
+  for (std::size_t k = 0; k < items_.size(); ++k) shown.emplace(LowerCase(items_[k].path), k);
   std::vector<Item> next(files.size());
-  std::vector<char> ok(files.size(), 0);
-  std::vector<std::size_t> todo;
+  std::vector<Item*> todo;
+  std::vector<char> listed(files.size(), 0);
   for (std::size_t k = 0; k < files.size(); ++k) {
     Item& item = next[k];
     item.path = files[k];
     FILETIME written{};
     std::uint64_t size = 0;
     if (!FileStamp(item.path, written, size)) continue;
+    listed[k] = 1;
     // A file already shown and unchanged keeps its thumbnail.
-    auto same = std::find_if(items_.begin(), items_.end(), [&](const Item& old) {
-      return old.size == size && SameStamp(old.written, written) && SameTextI(old.path, item.path);
-    });
-    if (same != items_.end()) {
-      item.written = written;
-      item.size = size;
-      item.thumb = same->thumb;
-      item.ready = same->ready;
-      ok[k] = 1;
+    const auto same = shown.find(LowerCase(item.path));
+    Item* old = same == shown.end() ? nullptr : &items_[same->second];
+    if (old && old->size == size && SameStamp(old->written, written)) {
+      item = std::move(*old);
+      item.path = files[k];
+      old->size = ~0ull;  // taken: a second entry of the same path makes its own
     } else {
-      todo.push_back(k);
+      todo.push_back(&item);
     }
   }
-  if (!todo.empty()) {
-    std::atomic<std::size_t> nextJob{0};
-    // A few pictures decoded at once is plenty; more would crowd a 32-bit address space.
-    const int workers = std::min({static_cast<int>(todo.size()), ProcessorCount(), kMaxWorkers});
-    RunParallel(workers, [&](int) {
-      for (std::size_t j; (j = nextJob++) < todo.size();) ok[todo[j]] = MakeItem(next[todo[j]]) ? 1 : 0;
-    });
-  }
+  std::vector<char> ok;
+  MakeItems(todo, ok);
+  for (std::size_t j = 0; j < todo.size(); ++j)
+    if (!ok[j]) listed[static_cast<std::size_t>(todo[j] - next.data())] = 0;
   items_.clear();
   for (std::size_t k = 0; k < next.size(); ++k)
-    if (ok[k]) items_.push_back(std::move(next[k]));
+    if (listed[k] && !next[k].unreadable) items_.push_back(std::move(next[k]));
   selected_ = -1;
   scrollPos_ = 0;
+  TrimThumbnails();
   UpdateScrollBar();
   Invalidate();
   return Count();
+}
+
+bool ThumbStrip::Insert(int at, const std::wstring& path) {
+  if (at < 0 || at > Count()) return false;
+  Item item;
+  item.path = path;
+  if (!MakeItem(item)) return false;
+  items_.insert(items_.begin() + at, std::move(item));
+  if (selected_ >= at) ++selected_;
+  TrimThumbnails();
+  UpdateScrollBar();
+  Invalidate();
+  return true;
 }
 
 void ThumbStrip::Clear() {
@@ -269,7 +327,12 @@ std::vector<std::wstring> ThumbStrip::Paths() const {
   return out;
 }
 
-const img::Image& ThumbStrip::ThumbnailOf(int i) const { return items_.at(static_cast<std::size_t>(i)).thumb; }
+const img::Image& ThumbStrip::ThumbnailOf(int i) const {
+  const Item& item = items_.at(static_cast<std::size_t>(i));
+  EnsureThumbnails(i, i);
+  TrimThumbnails();
+  return item.thumb;
+}
 
 bool ThumbStrip::Remove(int i) {
   if (i < 0 || i >= Count()) return false;
@@ -491,6 +554,8 @@ void ThumbStrip::Paint(HDC dc) {
   const int pitch = CellHeight() + layout_.VertBorder;
   const int first = std::max(0, (scrollPos_ - layout_.VertBorder) / pitch - 1);
   const int last = std::min(Count() - 1, (scrollPos_ + h) / pitch + 1);
+  EnsureThumbnails(first, last);
+  TrimThumbnails();
   for (int i = first; i <= last; ++i) {
     const img::Image& pic = items_[static_cast<std::size_t>(i)].ready;
     const RECT box = BoxRect(i);

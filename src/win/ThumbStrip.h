@@ -16,9 +16,13 @@
 //
 // Thumbnails are made once per file (in parallel when filling) and kept ready
 // to copy, composed over a checkerboard where the picture is transparent.
+// Only a bounded number are held: those on screen and the most recently
+// used; the others are made again from their files when they come back into
+// view, so a strip of thousands of files takes little memory.
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,7 +54,8 @@ class ThumbStrip : public Window {
 
   // ---- settings ----
   const StripLayout& Layout() const { return layout_; }
-  // A new thumbnail size makes every thumbnail again from its file.
+  // A new thumbnail size makes every thumbnail again from its file as it
+  // is shown.
   void SetLayout(const StripLayout& layout);
   // Font of the file names, in points at the window's DPI. A face the
   // system lacks gives way to a small sans-serif face.
@@ -81,11 +86,15 @@ class ThumbStrip : public Window {
   // rather than made again. Nothing is selected afterwards and the view is
   // at the top. Answers Count().
   int Fill(const std::vector<std::wstring>& files);
+  // Adds a thumbnail of `path` at position `at` (0..Count()), the selection
+  // moving with its thumbnail; false when the file cannot be read.
+  bool Insert(int at, const std::wstring& path);
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
   const std::wstring& PathOf(int i) const;  // i must be within 0..Count()-1
   std::vector<std::wstring> Paths() const;
-  // The fitted picture, alpha kept (not the checkerboard composition).
+  // The fitted picture, alpha kept (not the checkerboard composition); an
+  // empty one when the file could no longer be read.
   const img::Image& ThumbnailOf(int i) const;
   // The file name as written under thumbnail i, cut to the width.
   std::wstring LabelText(int i) const;
@@ -142,11 +151,20 @@ class ThumbStrip : public Window {
     std::wstring path;
     FILETIME written{};
     std::uint64_t size = 0;
-    img::Image thumb;  // fitted, alpha kept
-    img::Image ready;  // opaque, over the checkerboard
+    // The cache: made on demand, dropped when least recently used.
+    mutable img::Image thumb;  // fitted, alpha kept
+    mutable img::Image ready;  // opaque, over the checkerboard
+    mutable bool made = false;
+    mutable bool unreadable = false;  // its file failed when it was to be shown
+    mutable std::uint64_t used = 0;
   };
+  // Thumbnails held beyond those on screen.
+  static constexpr std::size_t kThumbnailCache = 48;
   // Reads and makes one thumbnail; false when the file cannot be read.
   bool MakeItem(Item& item) const;
+  void MakeItems(std::vector<Item*>& todo, std::vector<char>& ok) const;
+  void EnsureThumbnails(int first, int last) const;
+  void TrimThumbnails() const;
   void MakeFont();
   int CellLeft() const;
   int ClientWidth() const;
@@ -175,6 +193,7 @@ class ThumbStrip : public Window {
   int fontPoints_ = 7;
   UniqueFont font_;
   int labelHeight_ = 14;
+  mutable std::atomic<std::uint64_t> useClock_{0};
 
   UniqueBitmap backBuffer_;
   std::uint32_t* backBits_ = nullptr;

@@ -425,3 +425,40 @@ TEST(TextLines, SplitAndJoin) {
   EXPECT_EQ(JoinTextLines({}), L"");
   EXPECT_EQ(SplitTextLines(JoinTextLines({L"", L"x", L""})), (std::vector<std::wstring>{L"", L"x", L""}));
 }
+
+// The look-up from the first row goes through an index: it must follow
+// every change of the records, and give the first of equal values.
+TEST(MemTableRows, FindRecordFollowsEveryChange) {
+  MemTable t;
+  t.AddField(L"Orig", FieldKind::Text);
+  t.Open();
+  const auto add = [&](const wchar_t* v) {
+    t.Append();
+    t.SetString(L"Orig", v);
+    t.Post();
+  };
+  add(L"A");
+  add(L"b");
+  add(L"a");
+  EXPECT_EQ(t.FindRecord(L"Orig", L"a"), 0);
+  EXPECT_EQ(t.FindRecord(L"Orig", L"a", 1), 2);
+  EXPECT_EQ(t.FindRecord(L"Orig", L"c"), -1);
+  add(L"C");
+  EXPECT_EQ(t.FindRecord(L"Orig", L"c"), 3);
+  t.First();
+  t.Delete();
+  EXPECT_EQ(t.FindRecord(L"Orig", L"a"), 1);
+  EXPECT_EQ(t.FindRecord(L"Orig", L"B"), 0);
+  t.First();
+  t.Edit();
+  t.SetString(L"Orig", L"z");
+  EXPECT_EQ(t.FindRecord(L"Orig", L"b"), 0);  // not posted yet
+  t.Post();
+  EXPECT_EQ(t.FindRecord(L"Orig", L"b"), -1);
+  EXPECT_EQ(t.FindRecord(L"Orig", L"Z"), 0);
+  t.LoadFromLines({L"Orig", L"q"});
+  EXPECT_EQ(t.FindRecord(L"Orig", L"z"), -1);
+  EXPECT_EQ(t.FindRecord(L"Orig", L"Q"), 0);
+  t.EmptyTable();
+  EXPECT_EQ(t.FindRecord(L"Orig", L"q"), -1);
+}
