@@ -334,6 +334,10 @@ const img::Image& ThumbStrip::ThumbnailOf(int i) const {
   return item.thumb;
 }
 
+int ThumbStrip::HeldThumbnails() const {
+  return static_cast<int>(std::count_if(items_.begin(), items_.end(), [](const Item& item) { return item.made; }));
+}
+
 bool ThumbStrip::Remove(int i) {
   if (i < 0 || i >= Count()) return false;
   items_.erase(items_.begin() + i);

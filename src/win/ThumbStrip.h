@@ -96,6 +96,9 @@ class ThumbStrip : public Window {
   // The fitted picture, alpha kept (not the checkerboard composition); an
   // empty one when the file could no longer be read.
   const img::Image& ThumbnailOf(int i) const;
+  // How many thumbnails are in memory now, and whether i's is.
+  int HeldThumbnails() const;
+  bool ThumbnailHeld(int i) const { return items_.at(static_cast<std::size_t>(i)).made; }
   // The file name as written under thumbnail i, cut to the width.
   std::wstring LabelText(int i) const;
   // Removes thumbnail i; when it was the selected one nothing is selected.

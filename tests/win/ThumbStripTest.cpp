@@ -312,6 +312,49 @@ TEST(ThumbStrip, RefillReloadsChangedFilesOnly) {
   EXPECT_EQ(s.ThumbnailOf(0).Width(), 148);
 }
 
+TEST(ThumbStrip, InsertAddsOneThumbnailAndTheSelectionFollowsItsOwn) {
+  Captures c;
+  StripWindow w(190, 500);
+  ThumbStrip& s = w.strip;
+  ASSERT_EQ(s.Fill({c.files[1], c.files[2]}), 2);
+  s.SetSelected(1);
+  EXPECT_TRUE(s.Insert(0, c.files[0]));
+  EXPECT_EQ(s.Paths(), (std::vector<std::wstring>{c.files[0], c.files[1], c.files[2]}));
+  EXPECT_EQ(s.Selected(), 2);
+  EXPECT_TRUE(s.Insert(3, c.files[5]));
+  EXPECT_EQ(s.Selected(), 2);
+  EXPECT_EQ(s.ThumbnailOf(3).Width(), 148);
+  EXPECT_FALSE(s.Insert(0, c.files[3]));  // damaged
+  EXPECT_FALSE(s.Insert(0, c.files[0] + L".gone"));
+  EXPECT_FALSE(s.Insert(9, c.files[4]));
+  EXPECT_EQ(s.Count(), 4);
+}
+
+// Hundreds of files hold only the thumbnails on screen and a bounded cache;
+// one that left the cache is made again, the same, when it is wanted.
+TEST(ThumbStrip, ALongStripHoldsABoundedNumberOfThumbnails) {
+  Captures c;
+  StripWindow w(190, 500);
+  ThumbStrip& s = w.strip;
+  std::vector<std::wstring> many;
+  const std::size_t readable[] = {0, 1, 2, 4, 5};
+  for (int i = 0; i < 300; ++i) many.push_back(c.files[readable[i % 5]]);
+  ASSERT_EQ(s.Fill(many), 300);
+  const img::Image first = s.ThumbnailOf(0);
+  EXPECT_LE(s.HeldThumbnails(), 60);
+  for (int i = 0; i < 300; i += 7) {
+    s.ScrollIntoView(i);
+    ::UpdateWindow(s.Hwnd());
+  }
+  EXPECT_LE(s.HeldThumbnails(), 60);
+  // Those on screen were made for the paint.
+  const int last = s.Count() - 1;
+  s.ScrollIntoView(last);
+  ::RedrawWindow(s.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_TRUE(s.ThumbnailHeld(last));
+  EXPECT_TRUE(s.ThumbnailOf(0) == first);
+}
+
 TEST(ThumbStrip, ScrollingShowsAThumbnailWhole) {
   Captures c;
   StripWindow w(190, 400);
