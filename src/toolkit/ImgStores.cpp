@@ -204,19 +204,26 @@ void StripNameIndex(const std::wstring& name, std::wstring& stripped) {
     stripped = name.substr(0, name.size() - 5);
 }
 
-bool ResolveMovedFile(std::wstring& path) {
+namespace {
+// Each path is looked at on disk once: a long list of moved files costs a
+// few checks per entry, not one per step of the search and again at its end.
+bool FollowMoves(std::wstring& path, bool exists) {
   OpenHistoGes();
   const int destField = Memd_HistoGes.FieldIndex(L"Dest");
   std::unordered_set<std::wstring> reached{LowerCase(path)};
-  while (!FileExists(path)) {
+  while (!exists) {
     const int row = Memd_HistoGes.FindRecord(L"Orig", path);
     if (row < 0) break;
     const std::wstring dest = Memd_HistoGes.TextAt(row, destField);
     if (!reached.insert(LowerCase(dest)).second) break;
     path = dest;
+    exists = FileExists(path);
   }
-  return FileExists(path);
+  return exists;
 }
+}  // namespace
+
+bool ResolveMovedFile(std::wstring& path) { return FollowMoves(path, FileExists(path)); }
 
 void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName, bool saveIfChanged, bool dropMissing,
                   bool dedupe, std::wstring& joined) {
@@ -244,7 +251,7 @@ void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName,
           bool handled = false;
           if (!FileExists(list[k])) {
             std::wstring moved = list[k];
-            if (ResolveMovedFile(moved)) {
+            if (FollowMoves(moved, false)) {
               list[k] = moved;
               changed = handled = true;
             } else if (dropMissing) {
