@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -80,8 +81,7 @@ bool ReadPhase(PngIo& ctx, png_structp png, png_infop info, png_bytep* rows, con
 Image ReadPng(ByteView data, FileParams* params) {
   const FileParams header = ParseHeader(data);
   if (!Image::SizeAllowed(header.Width, header.Height))
-    throw ImageError("PNG: picture size " + std::to_string(header.Width) + " x " + std::to_string(header.Height) +
-                     " not allowed");
+    throw ImageError("PNG: " + Image::SizeRefusal(header.Width, header.Height));
   Image image(header.Width, header.Height);
   std::vector<png_bytep> rows(static_cast<std::size_t>(header.Height));
   for (int y = 0; y < header.Height; ++y) rows[static_cast<std::size_t>(y)] = image.Row(y);
@@ -109,10 +109,11 @@ struct Prepared {
   std::vector<png_color> palette;
   std::vector<png_byte> paletteAlpha;
   const Image* direct = nullptr;
-  // Screen pictures: the Up filter alone is about a fifth faster than the
-  // adaptive choice, for files under a tenth larger (measured on screen-like
-  // pictures); palettes and small depths do best unfiltered.
-  int filter = 2;
+  // Bytes per pixel for the filters (1 below 8 bits).
+  std::size_t pixelBytes = 3;
+  // Palettes do best unfiltered; everything else gets a filter chosen row
+  // by row.
+  bool adaptive = true;
 };
 
 Prepared Prepare(const Image& image, const FileParams& params) {
@@ -122,6 +123,7 @@ Prepared Prepare(const Image& image, const FileParams& params) {
   const bool indexed = params.SamplesPerPixel == 1 && !alpha;
   if (indexed && params.BitsPerSample == 8 && image.IsGrey()) {
     out.colorType = PNG_COLOR_TYPE_GRAY;
+    out.pixelBytes = 1;
     out.rowBytes = static_cast<std::size_t>(w);
     out.pixels.resize(out.rowBytes * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
@@ -136,7 +138,8 @@ Prepared Prepare(const Image& image, const FileParams& params) {
     const IndexedImage q = QuantizeImage(image, 1 << bits, alpha);
     out.colorType = PNG_COLOR_TYPE_PALETTE;
     out.bitDepth = bits;
-    out.filter = 0;
+    out.pixelBytes = 1;
+    out.adaptive = false;
     for (std::uint32_t c : q.Palette) {
       out.palette.push_back({static_cast<png_byte>(RedOf(c)), static_cast<png_byte>(GreenOf(c)),
                              static_cast<png_byte>(BlueOf(c))});
@@ -158,7 +161,8 @@ Prepared Prepare(const Image& image, const FileParams& params) {
     return out;
   }
   out.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-  out.rowBytes = static_cast<std::size_t>(w) * (alpha ? 4u : 3u);
+  out.pixelBytes = alpha ? 4u : 3u;
+  out.rowBytes = static_cast<std::size_t>(w) * out.pixelBytes;
   out.direct = &image;
   return out;
 }
@@ -186,14 +190,77 @@ const std::uint8_t* RawRow(const Prepared& p, int y, std::uint8_t* scratch) {
   return scratch;
 }
 
-// Filter byte and filtered bytes of row y, given row y-1 (or null).
-void FilterRow(const Prepared& p, const std::uint8_t* previous, const std::uint8_t* current, std::uint8_t* out) {
-  out[0] = static_cast<std::uint8_t>(p.filter);
-  if (p.filter == 2 && previous) {
-    for (std::size_t i = 0; i < p.rowBytes; ++i) out[1 + i] = static_cast<std::uint8_t>(current[i] - previous[i]);
-  } else {
-    std::memcpy(out + 1, current, p.rowBytes);
+inline std::uint8_t PaethOf(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// The filtered byte as a signed distance from zero.
+inline unsigned Cost(unsigned v) {
+  v &= 0xFF;
+  return v < 128 ? v : 256 - v;
+}
+
+// The filter of the standard heuristic: the one whose bytes, read as signed,
+// add up to the least.
+int ChooseFilter(std::size_t n, std::size_t bpp, const std::uint8_t* prev, const std::uint8_t* cur) {
+  unsigned sums[5] = {0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < bpp && i < n; ++i) {
+    const unsigned x = cur[i], b = prev[i];
+    sums[0] += Cost(x);
+    sums[1] += Cost(x);
+    sums[2] += Cost(x - b);
+    sums[3] += Cost(x - (b >> 1));
+    sums[4] += Cost(x - b);
   }
+  for (std::size_t i = bpp; i < n; ++i) {
+    const unsigned x = cur[i], a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+    sums[0] += Cost(x);
+    sums[1] += Cost(x - a);
+    sums[2] += Cost(x - b);
+    sums[3] += Cost(x - ((a + b) >> 1));
+    sums[4] += Cost(x - PaethOf(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)));
+  }
+  int best = 0;
+  for (int f = 1; f < 5; ++f)
+    if (sums[f] < sums[best]) best = f;
+  return best;
+}
+
+// Row `cur` under filter `f`, given the row above (zeros for the first).
+void ApplyFilter(int f, std::size_t n, std::size_t bpp, const std::uint8_t* prev, const std::uint8_t* cur,
+                 std::uint8_t* out) {
+  const std::size_t head = bpp < n ? bpp : n;
+  switch (f) {
+    case 0: std::memcpy(out, cur, n); break;
+    case 1:
+      std::memcpy(out, cur, head);
+      for (std::size_t i = bpp; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - cur[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
+      for (std::size_t i = bpp; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
+      break;
+    default:
+      for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      for (std::size_t i = bpp; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(cur[i] - PaethOf(cur[i - bpp], prev[i], prev[i - bpp]));
+      break;
+  }
+}
+
+// Filter byte and filtered bytes of a row, given the row above (null for
+// the first row).
+void FilterRow(const Prepared& p, const std::uint8_t* previous, const std::uint8_t* current,
+               const std::uint8_t* zeros, std::uint8_t* out) {
+  const std::uint8_t* above = previous ? previous : zeros;
+  const int f = p.adaptive ? ChooseFilter(p.rowBytes, p.pixelBytes, above, current) : 0;
+  out[0] = static_cast<std::uint8_t>(f);
+  ApplyFilter(f, p.rowBytes, p.pixelBytes, above, current, out + 1);
 }
 
 constexpr int kLevel = 6;
@@ -214,11 +281,12 @@ void CompressBand(const Prepared& p, Band& band) {
   const std::size_t lineBytes = p.rowBytes + 1;
   std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(p.rowBytes), std::vector<std::uint8_t>(p.rowBytes)};
   std::vector<std::uint8_t> line(lineBytes);
+  const std::vector<std::uint8_t> zeros(p.rowBytes, 0);
   const std::uint8_t* previous = nullptr;
   int slot = 0;
   auto filtered = [&](int y) {
     const std::uint8_t* current = RawRow(p, y, rows[slot].data());
-    FilterRow(p, previous, current, line.data());
+    FilterRow(p, previous, current, zeros.data(), line.data());
     previous = current;
     slot ^= 1;
   };
