@@ -96,7 +96,7 @@ def run_program(out_dir, work, env, w, h, fmt_index, ext):
         for i in range(RUNS + 1):
             target = os.path.join(app, "Captures", f"CAPTURE_{i + 1:05d}.{ext}")
             t0 = time.time()
-            subprocess.run(["xdotool", "key", "ctrl+alt+d"], env=env, check=True)
+            subprocess.run(["xdotool", "key", "--delay", "0", "ctrl+alt+d"], env=env, check=True)
             if not wait_for(lambda: complete(target, ext), 20):
                 raise RuntimeError(f"no capture file {target}")
             t1 = time.time()
@@ -111,7 +111,7 @@ def run_program(out_dir, work, env, w, h, fmt_index, ext):
             marks.append((t0, t1, stamps))
         size = os.path.getsize(os.path.join(app, "Captures", f"CAPTURE_{RUNS + 1:05d}.{ext}"))
         # Hidden in the tray, as at the grab, for the reference tool.
-        subprocess.run(["xdotool", "key", "ctrl+alt+k"], env=env, check=True)
+        subprocess.run(["xdotool", "key", "--delay", "0", "ctrl+alt+k"], env=env, check=True)
         time.sleep(1.5)
         return totals, marks, size
     except BaseException:
@@ -129,7 +129,8 @@ def phase_times(marks):
             if name in stamps:
                 out.setdefault(name, []).append((stamps[name] - previous) / 1000)
                 previous = stamps[name]
-        out.setdefault("file seen", []).append(t1 * 1000 - stamps.get("write", t1 * 1e6) / 1000)
+        # When the benchmark saw the file, against the program's own mark.
+        out.setdefault("file seen after write", []).append(t1 * 1000 - stamps.get("write", t1 * 1e6) / 1000)
     return {k: median(v) for k, v in out.items()}
 
 
@@ -180,7 +181,7 @@ def main():
                 print(line)
                 phases = phase_times(marks)
                 print("    phases, medians in ms: " + ", ".join(
-                    f"{k} {phases[k]:.1f}" for k in ["handler"] + PHASES[1:] + ["file seen"] if k in phases))
+                    f"{k} {phases[k]:.1f}" for k in PHASES + ["file seen after write"] if k in phases))
                 sys.stdout.flush()
         finally:
             subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)

@@ -11,9 +11,10 @@ bool Image::SizeAllowed(std::int64_t w, std::int64_t h) {
 }
 
 std::string Image::SizeRefusal(std::int64_t w, std::int64_t h) {
-  std::string text = "picture size " + std::to_string(w) + " x " + std::to_string(h) + " not allowed";
+  std::string text = "picture size ";
+  text.append(std::to_string(w)).append(" x ").append(std::to_string(h)).append(" not allowed");
   if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide)
-    text += ": more than " + std::to_string(kMaxBytes >> 20) + " MB of pixels, too large to open";
+    text.append(": more than ").append(std::to_string(kMaxBytes >> 20)).append(" MB of pixels, too large to open");
   return text;
 }
 
