@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -196,31 +197,42 @@ inline std::uint8_t PaethOf(int a, int b, int c) {
 }
 
 // The filtered byte as a signed distance from zero.
-inline unsigned Cost(unsigned v) {
-  v &= 0xFF;
-  return v < 128 ? v : 256 - v;
+inline unsigned Cost(std::uint8_t v) {
+  const std::uint8_t negated = static_cast<std::uint8_t>(-v);
+  return v < negated ? v : negated;
 }
 
 // The filter of the standard heuristic: the one whose bytes, read as signed,
-// add up to the least.
+// add up to the least. One simple loop per filter, so that each vectorises.
 int ChooseFilter(std::size_t n, std::size_t bpp, const std::uint8_t* prev, const std::uint8_t* cur) {
+  if (n <= bpp) return 0;
   unsigned sums[5] = {0, 0, 0, 0, 0};
-  for (std::size_t i = 0; i < bpp && i < n; ++i) {
-    const unsigned x = cur[i], b = prev[i];
-    sums[0] += Cost(x);
-    sums[1] += Cost(x);
-    sums[2] += Cost(x - b);
-    sums[3] += Cost(x - (b >> 1));
-    sums[4] += Cost(x - b);
+  for (std::size_t i = 0; i < bpp; ++i) {
+    sums[0] += Cost(cur[i]);
+    sums[1] += Cost(cur[i]);
+    sums[2] += Cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+    sums[3] += Cost(static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1)));
+    sums[4] += Cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
   }
+  unsigned none = 0, sub = 0, up = 0, average = 0, paeth = 0;
+  for (std::size_t i = bpp; i < n; ++i) none += Cost(cur[i]);
+  for (std::size_t i = bpp; i < n; ++i) up += Cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+  // Rows that repeat the one above (most of a screen) need no more.
+  if (up + sums[2] == 0) return 2;
+  for (std::size_t i = bpp; i < n; ++i) sub += Cost(static_cast<std::uint8_t>(cur[i] - cur[i - bpp]));
+  for (std::size_t i = bpp; i < n; ++i)
+    average += Cost(static_cast<std::uint8_t>(cur[i] - ((cur[i - bpp] + prev[i]) >> 1)));
   for (std::size_t i = bpp; i < n; ++i) {
-    const unsigned x = cur[i], a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-    sums[0] += Cost(x);
-    sums[1] += Cost(x - a);
-    sums[2] += Cost(x - b);
-    sums[3] += Cost(x - ((a + b) >> 1));
-    sums[4] += Cost(x - PaethOf(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)));
+    const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    paeth += Cost(static_cast<std::uint8_t>(cur[i] - predicted));
   }
+  sums[0] += none;
+  sums[1] += sub;
+  sums[2] += up;
+  sums[3] += average;
+  sums[4] += paeth;
   int best = 0;
   for (int f = 1; f < 5; ++f)
     if (sums[f] < sums[best]) best = f;
@@ -263,8 +275,34 @@ void FilterRow(const Prepared& p, const std::uint8_t* previous, const std::uint8
   ApplyFilter(f, p.rowBytes, p.pixelBytes, above, current, out + 1);
 }
 
-constexpr int kLevel = 6;
 constexpr std::size_t kWindow = 32768;
+
+// How hard deflate works on a band. Screens (mostly runs and repeats once
+// filtered) compress best at level 6 with the default strategy; on photos
+// that costs twice the time of level 4 with the strategy for filtered data,
+// which gives smaller files there (measured against pnmtopng).
+struct Effort {
+  int level = 6;
+  int strategy = Z_DEFAULT_STRATEGY;
+};
+
+Effort EffortFor(const Prepared& p, int first, int end) {
+  if (!p.adaptive) return {};
+  std::vector<std::uint8_t> above(p.rowBytes), current(p.rowBytes), line(p.rowBytes + 1);
+  const std::vector<std::uint8_t> zeros(p.rowBytes, 0);
+  std::size_t zero = 0, total = 0;
+  // A few rows spread over the band: screens filter to mostly zeros.
+  const int samples = std::min(16, end - first);
+  for (int i = 0; i < samples; ++i) {
+    const int y = first + static_cast<int>(static_cast<long long>(end - first) * i / samples);
+    const std::uint8_t* a = y > 0 ? RawRow(p, y - 1, above.data()) : nullptr;
+    FilterRow(p, a, RawRow(p, y, current.data()), zeros.data(), line.data());
+    zero += static_cast<std::size_t>(std::count(line.begin() + 1, line.end(), 0));
+    total += p.rowBytes;
+  }
+  if (zero * 2 >= total) return {};
+  return {4, Z_FILTERED};
+}
 
 // One band of rows compressed as raw deflate, primed with the window the
 // band before it leaves, so bands joined end to end form one stream (the
@@ -291,8 +329,10 @@ void CompressBand(const Prepared& p, Band& band) {
     slot ^= 1;
   };
 
+  const Effort effort = EffortFor(p, band.first, band.end);
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw ImageError("PNG: out of memory");
+  if (deflateInit2(&z, effort.level, Z_DEFLATED, -15, 9, effort.strategy) != Z_OK)
+    throw ImageError("PNG: out of memory");
   struct End {
     z_stream* z;
     ~End() { deflateEnd(z); }
