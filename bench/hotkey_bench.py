@@ -23,8 +23,6 @@ RUNS = 9
 WAIT_MS = 150  # the program's fixed wait before the grab
 SIZES = [(1280, 800), (3840, 2160)]
 FORMATS = [("jpeg", 0, "Jpg"), ("png", 2, "Png")]
-PHASES = ["handler", "wait", "grab", "view", "name", "encode", "write", "index", "strip", "history", "saved",
-          "restore"]
 
 
 def winpath(path):
@@ -120,18 +118,17 @@ def run_program(out_dir, work, env, w, h, fmt_index, ext):
 
 
 def phase_times(marks):
-    """Median duration of each phase: from the key press to the handler,
-    then from one mark to the next."""
+    """Median duration of each phase, in the order the program marked them:
+    from the key press to the handler, then from one mark to the next."""
     out = {}
     for t0, t1, stamps in marks:
         previous = t0 * 1e6
-        for name in PHASES:
-            if name in stamps:
-                out.setdefault(name, []).append((stamps[name] - previous) / 1000)
-                previous = stamps[name]
+        for name, at in sorted(stamps.items(), key=lambda kv: kv[1]):
+            out.setdefault(name, []).append((at - previous) / 1000)
+            previous = at
         # When the benchmark saw the file, against the program's own mark.
         out.setdefault("file seen after write", []).append(t1 * 1000 - stamps.get("write", t1 * 1e6) / 1000)
-    return {k: median(v) for k, v in out.items()}
+    return {k: median(v) for k, v in out.items()}  # dicts keep the order of the marks
 
 
 def time_scrot(env, work, fmt):
@@ -180,8 +177,7 @@ def main():
                     line += f"; size {size / 1024:.0f} KiB, scrot {ref_size / 1024:.0f} KiB"
                 print(line)
                 phases = phase_times(marks)
-                print("    phases, medians in ms: " + ", ".join(
-                    f"{k} {phases[k]:.1f}" for k in PHASES + ["file seen after write"] if k in phases))
+                print("    phases, medians in ms: " + ", ".join(f"{k} {v:.1f}" for k, v in phases.items()))
                 sys.stdout.flush()
         finally:
             subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
