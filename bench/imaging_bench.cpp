@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,51 @@ void Encode(benchmark::State& state, TImageFileType type) {
     size = out.size();
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["bytes"] = static_cast<double>(size);
+}
+
+// A photo-like picture: smooth shapes and shading under a little sensor
+// noise, the kind of picture where PNG's filter choice matters most.
+Image PhotoLike(int w, int h) {
+  Image img(w, h);
+  std::uint32_t seed = 12345;
+  auto noise = [&] { return static_cast<int>((seed = seed * 1664525u + 1013904223u) >> 29) - 4; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = static_cast<double>(x) / w, v = static_cast<double>(y) / h;
+      const double sky = 1.0 - v;
+      const double hill = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * std::sin(9.0 * v)) * std::cos(4.0 * v - 3.0 * u);
+      const double blob = std::exp(-((u - 0.62) * (u - 0.62) + (v - 0.4) * (v - 0.4)) * 18.0);
+      const double texture = 0.5 + 0.5 * std::sin(80.0 * u + 13.0 * std::sin(40.0 * v)) * std::sin(55.0 * v);
+      auto clamp = [](double c) { return c < 0 ? 0 : c > 255 ? 255 : static_cast<int>(c); };
+      const int r = clamp(60 + 120 * hill + 70 * blob + 20 * texture * v + noise());
+      const int g = clamp(80 + 90 * sky + 50 * hill * v + 15 * texture + noise());
+      const int b = clamp(40 + 170 * sky * (1 - blob) + 25 * texture * (1 - v) + noise());
+      img.SetPixel(x, y, Argb(255, r, g, b));
+    }
+  return img;
+}
+
+const Image& Photo(int height) {
+  static std::map<int, Image> cache;
+  auto it = cache.find(height);
+  if (it == cache.end()) it = cache.emplace(height, PhotoLike(height * 16 / 9, height)).first;
+  return it->second;
+}
+
+// PNG on screens and photos, on every processor or on one; run.sh sets
+// these against pnmtopng on the same pictures.
+void EncodePng(benchmark::State& state, bool photo, bool oneCore) {
+  const int height = static_cast<int>(state.range(0));
+  const Image& pic = photo ? Photo(height) : Picture(height);
+  vexa::SetProcessorCount(oneCore ? 1 : 0);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    Bytes out = WriteImageData(pic, FileParams(), ftPNG);
+    size = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  vexa::SetProcessorCount(0);
   state.counters["bytes"] = static_cast<double>(size);
 }
 
@@ -137,6 +183,16 @@ void RegisterAll() {
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
+  for (bool photo : {false, true})
+    for (bool oneCore : {false, true})
+      benchmark::RegisterBenchmark(
+          (std::string("png/") + (photo ? "photo" : "screen") + (oneCore ? "_1core" : "_allcores")).c_str(),
+          [photo, oneCore](benchmark::State& s) { EncodePng(s, photo, oneCore); })
+          ->Arg(1080)
+          ->Arg(2160)
+          ->Unit(benchmark::kMillisecond)
+          ->MeasureProcessCPUTime()
+          ->UseRealTime();
   benchmark::RegisterBenchmark("lanczos/1080p_to_150", [](benchmark::State& s) { LanczosTo(s, 1080, 150, 84); })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lanczos/4k_to_1080p", [](benchmark::State& s) { LanczosTo(s, 2160, 1920, 1080); })
@@ -160,20 +216,21 @@ void RegisterAll() {
 }
 
 void DumpPpm(const std::string& dir) {
-  for (int h : {1080, 2160}) {
-    const Image& pic = Picture(h);
-    std::string header = "P6\n" + std::to_string(pic.Width()) + " " + std::to_string(pic.Height()) + "\n255\n";
-    Bytes out(header.begin(), header.end());
-    out.reserve(out.size() + static_cast<std::size_t>(pic.Width()) * pic.Height() * 3);
-    for (int y = 0; y < pic.Height(); ++y)
-      for (int x = 0; x < pic.Width(); ++x) {
-        const auto c = pic.Pixel(x, y);
-        out.push_back(static_cast<std::uint8_t>(RedOf(c)));
-        out.push_back(static_cast<std::uint8_t>(GreenOf(c)));
-        out.push_back(static_cast<std::uint8_t>(BlueOf(c)));
-      }
-    test::WriteFile(dir + "/screen" + std::to_string(h) + ".ppm", out);
-  }
+  for (int h : {1080, 2160})
+    for (bool photo : {false, true}) {
+      const Image& pic = photo ? Photo(h) : Picture(h);
+      std::string header = "P6\n" + std::to_string(pic.Width()) + " " + std::to_string(pic.Height()) + "\n255\n";
+      Bytes out(header.begin(), header.end());
+      out.reserve(out.size() + static_cast<std::size_t>(pic.Width()) * pic.Height() * 3);
+      for (int y = 0; y < pic.Height(); ++y)
+        for (int x = 0; x < pic.Width(); ++x) {
+          const auto c = pic.Pixel(x, y);
+          out.push_back(static_cast<std::uint8_t>(RedOf(c)));
+          out.push_back(static_cast<std::uint8_t>(GreenOf(c)));
+          out.push_back(static_cast<std::uint8_t>(BlueOf(c)));
+        }
+      test::WriteFile(dir + (photo ? "/photo" : "/screen") + std::to_string(h) + ".ppm", out);
+    }
   for (TImageFileType type : {ftJPEG, ftPNG})
     for (int i = 0; i < kCaptures; ++i) test::WriteFile(dir + "/" + CaptureName(type, i), CaptureData(type));
 }

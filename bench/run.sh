@@ -27,6 +27,34 @@ median_ms() {
   printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
 }
 
+# Hotkey to file: the real program under Wine on virtual screens of two
+# sizes against scrot, in a copy of the Wine prefix whose desktop gets a
+# screen-like wallpaper. Its lines are printed at the end.
+hotkey_bench() {
+  (
+    . "$root/scripts/wine-env.sh"
+    vexa_ensure_prefix
+    local bench_prefix=$VEXA_BUILD/wine/prefix-bench
+    if [ ! -f "$bench_prefix/.vexa-ready-2" ]; then
+      wineserver -w
+      rm -rf "$bench_prefix"
+      cp -a "$WINEPREFIX" "$bench_prefix"
+    fi
+    export WINEPREFIX=$bench_prefix
+    python3 "$root/bench/hotkey_bench.py" "$VEXA_BUILD/win/out" "$work/hotkey" "$work/screen2160.ppm"
+  ) > "$work/hotkey.txt"
+}
+
+# `run.sh hotkey` runs that benchmark alone.
+if [ "${1:-}" = hotkey ]; then
+  . "$root/scripts/build.sh"
+  export VEXA_BUILD=${VEXA_BUILD:-$root/build}
+  vexa_build win >/dev/null
+  hotkey_bench
+  cat "$work/hotkey.txt"
+  exit 0
+fi
+
 declare -A ref
 for h in 1080 2160; do
   p=$work/screen$h.ppm
@@ -34,6 +62,10 @@ for h in 1080 2160; do
   ref[png/$h]=$(median_ms "pnmtopng $p > $work/r.png")
   ref[gif/$h]=$(median_ms "/usr/bin/convert $p -colors 256 $work/r.gif")
   ref[pngsize/$h]=$(stat -c %s "$work/r.png")
+  for kind in screen photo; do
+    ref[pnmtopng/$kind/$h]=$(median_ms "pnmtopng $work/$kind$h.ppm > $work/r.png")
+    ref[pnmtopngsize/$kind/$h]=$(stat -c %s "$work/r.png")
+  done
 done
 ref[lanczos/1080p_to_150]=$(median_ms "/usr/bin/convert $work/screen1080.ppm -filter Lanczos -resize 150x84! $work/t.ppm")
 ref[lanczos/4k_to_1080p]=$(median_ms "/usr/bin/convert $work/screen2160.ppm -filter Lanczos -resize 1920x1080! $work/t.ppm")
@@ -83,6 +115,8 @@ vexa_build win >/dev/null
   wineserver -k 2>/dev/null || true
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" 2>/dev/null || true
 )
+hotkey_bench
+
 
 python3 - "$work/ours.json" <<PY
 import json, sys
@@ -108,7 +142,13 @@ for name, (ms, size, pixels) in sorted(ours.items()):
         net = max(ref[name] - io, 1)
         line += (f"   convert {ref[name]} ms, {net} ms without its {io} ms of reading and writing,"
                  f" ours/ref time {ms / net:.2f}; area ours {pixels:.0f} px, convert {area[name]} px")
+    elif parts[0] == "png" and len(parts) == 3:
+        kind, h = parts[1].split("_")[0], parts[2]
+        r, rsize = ref[f"pnmtopng/{kind}/{h}"], ref[f"pnmtopngsize/{kind}/{h}"]
+        line += (f"   pnmtopng {r} ms {rsize / 1024:.0f} KiB, time {ms / r:.2f}x (goal <= 0.5),"
+                 f" size {size / rsize:.2f}x (goal <= 1.05)")
     elif name in ref:
         line += f"   {ref[name]} ms, ours/ref time {ms / ref[name]:.2f}"
     print(line)
 PY
+cat "$work/hotkey.txt"

@@ -9,7 +9,7 @@ need_pkgs=(
   googletest libgtest-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev
   xvfb x11-utils xdotool fonts-liberation fonts-wine imagemagick ghostscript poppler-utils
-  clang libclang-rt-14-dev libjpeg-turbo-progs netpbm
+  clang libclang-rt-14-dev libjpeg-turbo-progs netpbm scrot
 )
 need_i386=(wine wine32:i386)
 

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "capture/CapNewSel_Frm.h"
+#include "core/CaptureTimeline.h"
 #include "core/HotkeyCodes.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Dlg_Frm.h"
@@ -114,9 +115,11 @@ void TFrm_MainCap::Tmr_MoucheTimer() {
 void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
   if (Busy || Ready == 0) return;
   Busy = true;
+  CaptureTimeline::Start("handler");
   MinimizeToTray();
   // The window leaves the screen and the previous window gets the foreground back.
   WaitPumping(150);
+  CaptureTimeline::Mark("wait");
   const int delay = (*this)[L"Chp_Delai"].Value();
   if (delay != 0) {
     Tmr_MoucheTimer();
@@ -127,6 +130,7 @@ void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
   view.LockPaint();
   ResetImageView(view);
   img::Image shot = win::CaptureScreen(source);
+  CaptureTimeline::Mark("grab");
   const bool taken = !shot.Empty();
   if (taken) {
     view.Bitmap() = std::move(shot);
@@ -134,6 +138,7 @@ void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
   }
   FitImageView(view, 1200);
   view.UnlockPaint();
+  CaptureTimeline::Mark("view");
   // Without a foreground window there is nothing worth a file.
   if (taken) SaveCapture(true);
   if (Tmb_I().Count() > 0) ShowCapturesPage();
@@ -141,6 +146,7 @@ void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
   Busy = false;
   UpdateCommandStates();
   win::ProcessPendingMessages();
+  CaptureTimeline::Flush("restore");
 }
 
 void TFrm_MainCap::RunInteractiveCapture(int kind) {

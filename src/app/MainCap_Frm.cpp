@@ -6,6 +6,7 @@
 
 #include "capture/CapNewSel_Frm.h"
 #include "core/CaptureNames.h"
+#include "core/CaptureTimeline.h"
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/Dlg_Frm.h"
@@ -398,14 +399,17 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   try {
     path = ApplyExtCase(DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, taken));
     SaveViewToFile(Img_I(), path, false, 4);
+    CaptureTimeline::Mark("write");
   } catch (const std::exception&) {
     // Nothing was written: the index, the history and the strip stay as they were.
     ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(DestFolder)));
     return false;
   }
   WriteSettingInt(L"CAPTURE", L"INDICE", static_cast<int>(std::min<long long>(index, INT_MAX)));
+  CaptureTimeline::Mark("index");
   History.insert(History.begin(), path);
   SaveHistory();
+  CaptureTimeline::Mark("history");
   (*this)[L"Lab_NomImg"].SetText(path);
   win::ThumbStrip& strip = Tmb_I();
   strip.LockUpdate();
@@ -416,9 +420,11 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   strip.UnlockUpdate();
   ShowSelectedThumbnail(strip);
   ShowImageSize();
+  CaptureTimeline::Mark("strip");
   if ((*this)[L"Chp_Clip"].Checked()) win::CopyImageToClipboard(Hwnd(), Img_I().Bitmap());
   WriteSettingFolder(L"CAPTURE", L"DEST", DestFolder, false);
   win::PlayToolSound(0);
+  CaptureTimeline::Mark("saved");
   return true;
 }
 

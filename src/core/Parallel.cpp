@@ -1,5 +1,6 @@
 #include "core/Parallel.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -59,7 +60,10 @@ unsigned __stdcall ThreadMain(void* arg) {
 
 }  // namespace
 
-int ProcessorCount() {
+namespace {
+std::atomic<int> g_count{0};
+
+int HardwareCount() {
 #ifdef _WIN32
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -69,6 +73,14 @@ int ProcessorCount() {
   return n > 0 ? static_cast<int>(n) : 1;
 #endif
 }
+}  // namespace
+
+int ProcessorCount() {
+  const int set = g_count.load(std::memory_order_relaxed);
+  return set > 0 ? set : HardwareCount();
+}
+
+void SetProcessorCount(int count) { g_count.store(count > 0 ? count : 0, std::memory_order_relaxed); }
 
 void RunParallel(int count, const std::function<void(int)>& job) {
   if (count <= 0) return;

@@ -119,7 +119,7 @@ Dib ParseDib(ByteView data, std::size_t at, DibKind kind, std::uint32_t offBits,
     if (height == 0) r.Fail("bad icon height");
   }
   if (!Image::SizeAllowed(width, height))
-    r.Fail("picture size " + std::to_string(width) + " x " + std::to_string(height) + " not allowed");
+    r.Fail(Image::SizeRefusal(width, height));
   d.width = static_cast<int>(width);
   d.height = static_cast<int>(height);
 

@@ -133,7 +133,7 @@ ScreenSize ScreenOf(const GifLayout& layout) {
       h = std::max<std::int64_t>(h, f.top + f.height);
     }
   if (!Image::SizeAllowed(w, h))
-    throw ImageError("GIF: logical screen " + std::to_string(w) + " x " + std::to_string(h) + " is too large");
+    throw ImageError("GIF: logical screen: " + Image::SizeRefusal(w, h));
   return {static_cast<int>(w), static_cast<int>(h)};
 }
 

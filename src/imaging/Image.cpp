@@ -10,10 +10,18 @@ bool Image::SizeAllowed(std::int64_t w, std::int64_t h) {
          static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 <= kMaxBytes;
 }
 
+std::string Image::SizeRefusal(std::int64_t w, std::int64_t h) {
+  std::string text = "picture size ";
+  text.append(std::to_string(w)).append(" x ").append(std::to_string(h)).append(" not allowed");
+  if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide)
+    text.append(": more than ").append(std::to_string(kMaxBytes >> 20)).append(" MB of pixels, too large to open");
+  return text;
+}
+
 Image::Image(int width, int height, std::uint32_t argb) {
   if (width == 0 && height == 0) return;
   if (!SizeAllowed(width, height))
-    throw ImageError("picture size " + std::to_string(width) + " x " + std::to_string(height) + " not allowed");
+    throw ImageError(Image::SizeRefusal(width, height));
   width_ = width;
   height_ = height;
   data_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);

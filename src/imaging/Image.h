@@ -53,10 +53,17 @@ class ImageError : public std::runtime_error {
 class Image {
  public:
   static constexpr int kMaxSide = 32767;
-  static constexpr std::uint64_t kMaxBytes = 1ull << 30;
+  // Pixels of one picture. The program is 32-bit: 2 GB of addresses on a
+  // 32-bit Windows, 4 GB on a 64-bit one (it is large-address-aware), and a
+  // picture is one block among the view, its undo copy and a save-as copy,
+  // which may all be held at once beside the program's own memory. 256 MB
+  // (8192 x 8192, or three 4K screens side by side) leaves room for that.
+  static constexpr std::uint64_t kMaxBytes = 256ull << 20;
   // True when a w x h picture may be allocated: positive sides up to
   // kMaxSide and at most kMaxBytes of pixels. Readers check before allocating.
   static bool SizeAllowed(std::int64_t w, std::int64_t h);
+  // The message for a size SizeAllowed refuses, saying why.
+  static std::string SizeRefusal(std::int64_t w, std::int64_t h);
 
   Image() = default;
   // Filled with `argb` (transparent black by default). Throws ImageError

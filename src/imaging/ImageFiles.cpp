@@ -1,5 +1,6 @@
 #include "imaging/ImageFiles.h"
 
+#include "core/CaptureTimeline.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/GifCodec.h"
 #include "imaging/IcoCodec.h"
@@ -78,7 +79,8 @@ FileParams ReadImageParams(ByteView data, TImageFileType hint) {
   }
 }
 
-Bytes WriteImageData(const Image& image, const FileParams& params, TImageFileType type) {
+namespace {
+Bytes Encode(const Image& image, const FileParams& params, TImageFileType type) {
   switch (type) {
     case ftJPEG: return WriteJpeg(image, params);
     case ftPNG: return WritePng(image, params);
@@ -95,6 +97,14 @@ Bytes WriteImageData(const Image& image, const FileParams& params, TImageFileTyp
     case ftPDF: return WritePdf(image, params);
     default: throw ImageError("no writer for this picture format");
   }
+}
+}  // namespace
+
+Bytes WriteImageData(const Image& image, const FileParams& params, TImageFileType type) {
+  CaptureTimeline::Mark("name");
+  Bytes out = Encode(image, params, type);
+  CaptureTimeline::Mark("encode");
+  return out;
 }
 
 bool HasMultiFrameWriter(TImageFileType type) {

@@ -4,10 +4,13 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "core/Parallel.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vexa::img {
 
@@ -139,8 +142,7 @@ Image Decode(ByteView data, FileParams* params, int maxSide, bool headerOnly, Fi
     return Image();
   }
   if (!Image::SizeAllowed(p.Width, p.Height))
-    throw ImageError("JPEG: picture size " + std::to_string(p.Width) + " x " + std::to_string(p.Height) +
-                     " not allowed");
+    throw ImageError("JPEG: " + Image::SizeRefusal(p.Width, p.Height));
   Image image(static_cast<int>(s.cinfo.output_width), static_cast<int>(s.cinfo.output_height));
   std::vector<std::uint8_t*> rows(static_cast<std::size_t>(image.Height()));
   for (int y = 0; y < image.Height(); ++y) rows[static_cast<std::size_t>(y)] = image.Row(y);
@@ -190,43 +192,122 @@ const std::uint8_t* OpaqueRow(const std::uint8_t* row, int width, std::uint8_t* 
 }
 
 // Only plain values here: libjpeg may jump back out of any call.
-bool EncodePhase(EncodeState& s, const Image& src, int quality, std::uint8_t* scratch) {
+// Rows first .. end-1 of `src` as a JPEG of their own; with restarts, a
+// restart marker closes every row of MCUs.
+bool EncodePhase(EncodeState& s, const Image& src, int first, int end, int quality, bool restarts,
+                 std::uint8_t* scratch) {
   if (setjmp(s.err.jump)) return false;
   jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
   s.cinfo.image_width = static_cast<JDIMENSION>(src.Width());
-  s.cinfo.image_height = static_cast<JDIMENSION>(src.Height());
+  s.cinfo.image_height = static_cast<JDIMENSION>(end - first);
   s.cinfo.input_components = 4;
   s.cinfo.in_color_space = JCS_EXT_BGRX;
   jpeg_set_defaults(&s.cinfo);
   jpeg_set_quality(&s.cinfo, quality, TRUE);
+  // Bands joined into one stream must share the standard Huffman tables.
+  s.cinfo.optimize_coding = FALSE;
   const int sampling = quality >= 90 ? 1 : 2;
   s.cinfo.comp_info[0].h_samp_factor = sampling;
   s.cinfo.comp_info[0].v_samp_factor = sampling;
+  if (restarts) s.cinfo.restart_in_rows = 1;
   jpeg_start_compress(&s.cinfo, TRUE);
   while (s.cinfo.next_scanline < s.cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(OpaqueRow(src.Row(static_cast<int>(s.cinfo.next_scanline)), src.Width(), scratch));
+    const int y = first + static_cast<int>(s.cinfo.next_scanline);
+    JSAMPROW row = const_cast<JSAMPROW>(OpaqueRow(src.Row(y), src.Width(), scratch));
     jpeg_write_scanlines(&s.cinfo, &row, 1);
   }
   jpeg_finish_compress(&s.cinfo);
   return true;
 }
-}  // namespace
 
-Bytes WriteJpeg(const Image& image, const FileParams& params) {
-  if (image.Empty()) throw ImageError("JPEG: empty picture");
-  const int quality = std::clamp(params.JpegQuality, 1, 100);
+Bytes EncodeRows(const Image& image, int first, int end, int quality, bool restarts) {
   Bytes scratch(image.Stride());
   EncodeState s;
   s.cinfo.err = jpeg_std_error(&s.err.pub);
   s.err.pub.error_exit = OnErrorExit;
   s.err.pub.output_message = OnOutputMessage;
   jpeg_create_compress(&s.cinfo);
-  const bool ok = EncodePhase(s, image, quality, scratch.data());
+  const bool ok = EncodePhase(s, image, first, end, quality, restarts, scratch.data());
   jpeg_destroy_compress(&s.cinfo);
   Bytes out;
   if (ok) out.assign(s.buffer, s.buffer + s.size);
   std::free(s.buffer);
   if (!ok) throw ImageError(s.err.message);
+  return out;
+}
+
+// Where the entropy-coded data of a file we wrote starts, and where its
+// frame header is.
+struct Layout {
+  std::size_t frame = 0, data = 0;
+};
+
+Layout FindScan(const Bytes& b) {
+  Layout l;
+  std::size_t pos = 2;
+  while (pos + 4 <= b.size() && b[pos] == 0xFF) {
+    const int marker = b[pos + 1];
+    const std::size_t len = static_cast<std::size_t>((b[pos + 2] << 8) | b[pos + 3]);
+    if (marker == 0xC0) l.frame = pos;
+    if (marker == 0xDA) {
+      l.data = pos + 2 + len;
+      break;
+    }
+    pos += 2 + len;
+  }
+  if (!l.frame || !l.data || l.data + 2 > b.size() || b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9)
+    throw ImageError("JPEG: unexpected encoder output");
+  return l;
+}
+
+}  // namespace
+
+// Large pictures are encoded in bands of rows on every processor, each band
+// a stream with a restart marker after every row of MCUs; the bands then
+// join into one baseline stream, the marker between two bands taking its
+// place in the count. Bands start on multiples of eight MCU rows, so the
+// markers inside each band are already numbered as in the whole.
+Bytes WriteJpeg(const Image& image, const FileParams& params) {
+  if (image.Empty()) throw ImageError("JPEG: empty picture");
+  const int quality = std::clamp(params.JpegQuality, 1, 100);
+  const int mcuRows = quality >= 90 ? 8 : 16;
+  const int unit = 8 * mcuRows;
+  const int units = (image.Height() + unit - 1) / unit;
+  // Small pictures gain nothing from threads.
+  const std::int64_t pixels = static_cast<std::int64_t>(image.Width()) * image.Height();
+  int count = std::min({ProcessorCount(), 8, units, static_cast<int>(pixels / (1 << 18))});
+  if (count <= 1) return EncodeRows(image, 0, image.Height(), quality, false);
+
+  std::vector<Bytes> bands(static_cast<std::size_t>(count));
+  std::vector<int> starts(static_cast<std::size_t>(count) + 1);
+  for (int i = 0; i <= count; ++i)
+    starts[static_cast<std::size_t>(i)] = std::min(image.Height(), unit * (units * i / count));
+  RunParallel(count, [&](int i) {
+    const auto k = static_cast<std::size_t>(i);
+    bands[k] = EncodeRows(image, starts[k], starts[k + 1], quality, true);
+  });
+
+  const Layout head = FindScan(bands[0]);
+  std::size_t size = head.data + 2;
+  for (const Bytes& b : bands) size += b.size() + 2;
+  Bytes out;
+  out.reserve(size);
+  out.assign(bands[0].begin(), bands[0].begin() + static_cast<std::ptrdiff_t>(head.data));
+  // The frame header gives the whole height.
+  out[head.frame + 5] = static_cast<std::uint8_t>(image.Height() >> 8);
+  out[head.frame + 6] = static_cast<std::uint8_t>(image.Height());
+  for (int i = 0; i < count; ++i) {
+    const Bytes& b = bands[static_cast<std::size_t>(i)];
+    const std::size_t from = i == 0 ? head.data : FindScan(b).data;
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(from), b.end() - 2);
+    if (i + 1 < count) {
+      const int lastRow = starts[static_cast<std::size_t>(i) + 1] / mcuRows - 1;
+      out.push_back(0xFF);
+      out.push_back(static_cast<std::uint8_t>(0xD0 + (lastRow & 7)));
+    }
+  }
+  out.push_back(0xFF);
+  out.push_back(0xD9);
   return out;
 }
 

@@ -60,7 +60,7 @@ PcxHeader ParseHeader(ByteView data) {
   if (!supported)
     r.Fail("unsupported layout: " + std::to_string(bpp) + " bits x " + std::to_string(planes) + " planes");
   if (!Image::SizeAllowed(h.width, h.height))
-    r.Fail("picture size " + std::to_string(h.width) + " x " + std::to_string(h.height) + " not allowed");
+    r.Fail(Image::SizeRefusal(h.width, h.height));
   const std::int64_t needed = (static_cast<std::int64_t>(h.width) * bpp + 7) / 8;
   if (h.bytesPerLine < needed) r.Fail("bytes per line too small for the width");
   return h;

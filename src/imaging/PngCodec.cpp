@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -80,8 +82,7 @@ bool ReadPhase(PngIo& ctx, png_structp png, png_infop info, png_bytep* rows, con
 Image ReadPng(ByteView data, FileParams* params) {
   const FileParams header = ParseHeader(data);
   if (!Image::SizeAllowed(header.Width, header.Height))
-    throw ImageError("PNG: picture size " + std::to_string(header.Width) + " x " + std::to_string(header.Height) +
-                     " not allowed");
+    throw ImageError("PNG: " + Image::SizeRefusal(header.Width, header.Height));
   Image image(header.Width, header.Height);
   std::vector<png_bytep> rows(static_cast<std::size_t>(header.Height));
   for (int y = 0; y < header.Height; ++y) rows[static_cast<std::size_t>(y)] = image.Row(y);
@@ -109,10 +110,11 @@ struct Prepared {
   std::vector<png_color> palette;
   std::vector<png_byte> paletteAlpha;
   const Image* direct = nullptr;
-  // Screen pictures: the Up filter alone is about a fifth faster than the
-  // adaptive choice, for files under a tenth larger (measured on screen-like
-  // pictures); palettes and small depths do best unfiltered.
-  int filter = 2;
+  // Bytes per pixel for the filters (1 below 8 bits).
+  std::size_t pixelBytes = 3;
+  // Palettes do best unfiltered; everything else gets a filter chosen row
+  // by row.
+  bool adaptive = true;
 };
 
 Prepared Prepare(const Image& image, const FileParams& params) {
@@ -122,6 +124,7 @@ Prepared Prepare(const Image& image, const FileParams& params) {
   const bool indexed = params.SamplesPerPixel == 1 && !alpha;
   if (indexed && params.BitsPerSample == 8 && image.IsGrey()) {
     out.colorType = PNG_COLOR_TYPE_GRAY;
+    out.pixelBytes = 1;
     out.rowBytes = static_cast<std::size_t>(w);
     out.pixels.resize(out.rowBytes * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
@@ -136,7 +139,8 @@ Prepared Prepare(const Image& image, const FileParams& params) {
     const IndexedImage q = QuantizeImage(image, 1 << bits, alpha);
     out.colorType = PNG_COLOR_TYPE_PALETTE;
     out.bitDepth = bits;
-    out.filter = 0;
+    out.pixelBytes = 1;
+    out.adaptive = false;
     for (std::uint32_t c : q.Palette) {
       out.palette.push_back({static_cast<png_byte>(RedOf(c)), static_cast<png_byte>(GreenOf(c)),
                              static_cast<png_byte>(BlueOf(c))});
@@ -158,7 +162,8 @@ Prepared Prepare(const Image& image, const FileParams& params) {
     return out;
   }
   out.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-  out.rowBytes = static_cast<std::size_t>(w) * (alpha ? 4u : 3u);
+  out.pixelBytes = alpha ? 4u : 3u;
+  out.rowBytes = static_cast<std::size_t>(w) * out.pixelBytes;
   out.direct = &image;
   return out;
 }
@@ -186,18 +191,118 @@ const std::uint8_t* RawRow(const Prepared& p, int y, std::uint8_t* scratch) {
   return scratch;
 }
 
-// Filter byte and filtered bytes of row y, given row y-1 (or null).
-void FilterRow(const Prepared& p, const std::uint8_t* previous, const std::uint8_t* current, std::uint8_t* out) {
-  out[0] = static_cast<std::uint8_t>(p.filter);
-  if (p.filter == 2 && previous) {
-    for (std::size_t i = 0; i < p.rowBytes; ++i) out[1 + i] = static_cast<std::uint8_t>(current[i] - previous[i]);
-  } else {
-    std::memcpy(out + 1, current, p.rowBytes);
+inline std::uint8_t PaethOf(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// The filtered byte as a signed distance from zero.
+inline unsigned Cost(std::uint8_t v) {
+  const std::uint8_t negated = static_cast<std::uint8_t>(-v);
+  return v < negated ? v : negated;
+}
+
+// The filter of the standard heuristic: the one whose bytes, read as signed,
+// add up to the least. One simple loop per filter, so that each vectorises.
+int ChooseFilter(std::size_t n, std::size_t bpp, const std::uint8_t* prev, const std::uint8_t* cur) {
+  if (n <= bpp) return 0;
+  unsigned sums[5] = {0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < bpp; ++i) {
+    sums[0] += Cost(cur[i]);
+    sums[1] += Cost(cur[i]);
+    sums[2] += Cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+    sums[3] += Cost(static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1)));
+    sums[4] += Cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+  }
+  unsigned none = 0, sub = 0, up = 0, average = 0, paeth = 0;
+  for (std::size_t i = bpp; i < n; ++i) none += Cost(cur[i]);
+  for (std::size_t i = bpp; i < n; ++i) up += Cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+  // Rows that repeat the one above (most of a screen) need no more.
+  if (up + sums[2] == 0) return 2;
+  for (std::size_t i = bpp; i < n; ++i) sub += Cost(static_cast<std::uint8_t>(cur[i] - cur[i - bpp]));
+  for (std::size_t i = bpp; i < n; ++i)
+    average += Cost(static_cast<std::uint8_t>(cur[i] - ((cur[i - bpp] + prev[i]) >> 1)));
+  for (std::size_t i = bpp; i < n; ++i) {
+    const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    paeth += Cost(static_cast<std::uint8_t>(cur[i] - predicted));
+  }
+  sums[0] += none;
+  sums[1] += sub;
+  sums[2] += up;
+  sums[3] += average;
+  sums[4] += paeth;
+  int best = 0;
+  for (int f = 1; f < 5; ++f)
+    if (sums[f] < sums[best]) best = f;
+  return best;
+}
+
+// Row `cur` under filter `f`, given the row above (zeros for the first).
+void ApplyFilter(int f, std::size_t n, std::size_t bpp, const std::uint8_t* prev, const std::uint8_t* cur,
+                 std::uint8_t* out) {
+  const std::size_t head = bpp < n ? bpp : n;
+  switch (f) {
+    case 0: std::memcpy(out, cur, n); break;
+    case 1:
+      std::memcpy(out, cur, head);
+      for (std::size_t i = bpp; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - cur[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
+      for (std::size_t i = bpp; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
+      break;
+    default:
+      for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      for (std::size_t i = bpp; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(cur[i] - PaethOf(cur[i - bpp], prev[i], prev[i - bpp]));
+      break;
   }
 }
 
-constexpr int kLevel = 6;
+// Filter byte and filtered bytes of a row, given the row above (null for
+// the first row).
+void FilterRow(const Prepared& p, const std::uint8_t* previous, const std::uint8_t* current,
+               const std::uint8_t* zeros, std::uint8_t* out) {
+  const std::uint8_t* above = previous ? previous : zeros;
+  const int f = p.adaptive ? ChooseFilter(p.rowBytes, p.pixelBytes, above, current) : 0;
+  out[0] = static_cast<std::uint8_t>(f);
+  ApplyFilter(f, p.rowBytes, p.pixelBytes, above, current, out + 1);
+}
+
 constexpr std::size_t kWindow = 32768;
+
+// How hard deflate works on a band. Screens (mostly runs and repeats once
+// filtered) compress best at level 6 with the default strategy; on photos
+// that costs twice the time of level 4 with the strategy for filtered data,
+// which gives smaller files there (measured against pnmtopng).
+struct Effort {
+  int level = 6;
+  int strategy = Z_DEFAULT_STRATEGY;
+};
+
+Effort EffortFor(const Prepared& p, int first, int end) {
+  if (!p.adaptive) return {};
+  std::vector<std::uint8_t> above(p.rowBytes), current(p.rowBytes), line(p.rowBytes + 1);
+  const std::vector<std::uint8_t> zeros(p.rowBytes, 0);
+  std::size_t zero = 0, total = 0;
+  // A few rows spread over the band: screens filter to mostly zeros.
+  const int samples = std::min(16, end - first);
+  for (int i = 0; i < samples; ++i) {
+    const int y = first + static_cast<int>(static_cast<long long>(end - first) * i / samples);
+    const std::uint8_t* a = y > 0 ? RawRow(p, y - 1, above.data()) : nullptr;
+    FilterRow(p, a, RawRow(p, y, current.data()), zeros.data(), line.data());
+    zero += static_cast<std::size_t>(std::count(line.begin() + 1, line.end(), 0));
+    total += p.rowBytes;
+  }
+  if (zero * 2 >= total) return {};
+  return {4, Z_FILTERED};
+}
 
 // One band of rows compressed as raw deflate, primed with the window the
 // band before it leaves, so bands joined end to end form one stream (the
@@ -214,17 +319,20 @@ void CompressBand(const Prepared& p, Band& band) {
   const std::size_t lineBytes = p.rowBytes + 1;
   std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(p.rowBytes), std::vector<std::uint8_t>(p.rowBytes)};
   std::vector<std::uint8_t> line(lineBytes);
+  const std::vector<std::uint8_t> zeros(p.rowBytes, 0);
   const std::uint8_t* previous = nullptr;
   int slot = 0;
   auto filtered = [&](int y) {
     const std::uint8_t* current = RawRow(p, y, rows[slot].data());
-    FilterRow(p, previous, current, line.data());
+    FilterRow(p, previous, current, zeros.data(), line.data());
     previous = current;
     slot ^= 1;
   };
 
+  const Effort effort = EffortFor(p, band.first, band.end);
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw ImageError("PNG: out of memory");
+  if (deflateInit2(&z, effort.level, Z_DEFLATED, -15, 9, effort.strategy) != Z_OK)
+    throw ImageError("PNG: out of memory");
   struct End {
     z_stream* z;
     ~End() { deflateEnd(z); }

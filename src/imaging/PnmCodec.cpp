@@ -176,7 +176,7 @@ PnmHeader ParseHeader(ByteView data) {
   h.dataStart = s.Pos();
   if (h.maxval < 1 || h.maxval > 65535) Fail("bad maxval " + std::to_string(h.maxval));
   if (!Image::SizeAllowed(h.width, h.height))
-    Fail("picture size " + std::to_string(h.width) + " x " + std::to_string(h.height) + " not allowed");
+    Fail(Image::SizeRefusal(h.width, h.height));
 
   // Refuse a picture the data cannot hold before allocating it.
   const std::uint64_t w = static_cast<std::uint64_t>(h.width), rows = static_cast<std::uint64_t>(h.height);

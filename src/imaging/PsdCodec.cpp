@@ -74,7 +74,7 @@ PsdInfo ParseInfo(ByteView data) {
   info.mode = r.U16BE();
   if (info.channels < 1 || info.channels > 56) r.Fail("bad channel count " + std::to_string(info.channels));
   if (!Image::SizeAllowed(width, height))
-    r.Fail("picture size " + std::to_string(width) + " x " + std::to_string(height) + " not allowed");
+    r.Fail(Image::SizeRefusal(width, height));
   info.width = static_cast<int>(width);
   info.height = static_cast<int>(height);
   switch (info.mode) {

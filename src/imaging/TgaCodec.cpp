@@ -116,7 +116,7 @@ Tga Parse(ByteView data) {
   t.kind = h.type & 7;
   t.rle = h.type > 8;
   if (!Image::SizeAllowed(h.width, h.height))
-    r.Fail("picture size " + std::to_string(h.width) + " x " + std::to_string(h.height) + " not allowed");
+    r.Fail(Image::SizeRefusal(h.width, h.height));
   t.topDown = (h.descriptor & 0x20) != 0;
   t.rightToLeft = (h.descriptor & 0x10) != 0;
 

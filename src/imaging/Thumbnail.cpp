@@ -272,8 +272,7 @@ struct PngReadStruct {
 Image PngThumbnail(ByteView data, int maxWidth, int maxHeight) {
   const FileParams header = ReadPngParams(data);
   if (!Image::SizeAllowed(header.Width, header.Height))
-    throw ImageError("PNG: picture size " + std::to_string(header.Width) + " x " + std::to_string(header.Height) +
-                     " not allowed");
+    throw ImageError("PNG: " + Image::SizeRefusal(header.Width, header.Height));
   int w = 0, h = 0;
   FitThumbnailSize(header.Width, header.Height, maxWidth, maxHeight, w, h);
   if (w == header.Width && h == header.Height) return Image();

@@ -283,7 +283,7 @@ Page ParsePage(const TiffData& f, const Ifd& ifd) {
   Page p;
   ParseBasics(f, ifd, p);
   if (!Image::SizeAllowed(p.width, p.height))
-    Fail("picture size " + std::to_string(p.width) + " x " + std::to_string(p.height) + " not allowed");
+    Fail(Image::SizeRefusal(p.width, p.height));
 
   p.compression = static_cast<int>(Value(f, ifd, kCompression, kCompNone));
   switch (p.compression) {

@@ -23,6 +23,16 @@ TEST(RunParallel, RunsEveryJobOnceAndWaitsForAll) {
   EXPECT_GE(vexa::ProcessorCount(), 1);
 }
 
+TEST(RunParallel, ProcessorCountCanBeSet) {
+  const int all = vexa::ProcessorCount();
+  vexa::SetProcessorCount(1);
+  EXPECT_EQ(vexa::ProcessorCount(), 1);
+  vexa::SetProcessorCount(all + 5);
+  EXPECT_EQ(vexa::ProcessorCount(), all + 5);
+  vexa::SetProcessorCount(0);
+  EXPECT_EQ(vexa::ProcessorCount(), all);
+}
+
 TEST(RunParallel, RethrowsAJobsErrorAfterTheOthersEnd) {
   std::atomic<int> finished{0};
   try {

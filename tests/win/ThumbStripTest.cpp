@@ -555,3 +555,20 @@ TEST(ThumbStrip, LeavesNoGdiObjectBehind) {
   if (before == 0 && after == 0) GTEST_SKIP() << "no GDI object count on this system";
   EXPECT_LE(after, before + 2);
 }
+
+TEST(ThumbStrip, PicturesTooLargeToHoldAreLeftOutAsUnreadable) {
+  // A real JPEG whose frame header declares 16384 x 16384.
+  img::Bytes b = img::WriteImageData(Picture(32, 24, img::Argb(255, 9, 99, 199)), img::FileParams{}, img::ftJPEG);
+  for (std::size_t i = 2; i + 9 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      b[i + 5] = b[i + 7] = 0x40;
+      b[i + 6] = b[i + 8] = 0;
+      break;
+    }
+  Captures c;
+  const std::wstring huge = c.dir / L"huge.Jpg";
+  ASSERT_TRUE(test::WriteBytes(huge, std::string(b.begin(), b.end())));
+  StripWindow w(190, 500);
+  EXPECT_EQ(w.strip.Fill({c.files[0], huge, c.files[1]}), 2);
+  EXPECT_EQ(w.strip.Paths(), (std::vector<std::wstring>{c.files[0], c.files[1]}));
+}

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
 
 #include "WinTestUtil.h"
 #include "core/TextTools.h"
@@ -203,4 +205,42 @@ TEST(WindowsCodecs, EveryWriterRoundTrips) {
   }
   // The filters and the rotation, as the PDF pages use them.
   EXPECT_EQ(img::WritePdfPage(pic, 4).empty(), false);
+}
+
+namespace {
+// A real 32 x 24 picture whose header declares `side` x `side`.
+std::string DeclaringHuge(img::TImageFileType type, int side) {
+  img::Bytes b = img::WriteImageData(img::Image(32, 24, img::Argb(255, 9, 99, 199)), img::FileParams{}, type);
+  const auto put = [&](std::size_t at, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(side >> (8 * (bytes - 1 - i)));
+  };
+  if (type == img::ftPNG) {
+    put(16, 4);
+    put(20, 4);
+  } else {
+    for (std::size_t i = 2; i + 9 < b.size(); ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        put(i + 5, 2);
+        put(i + 7, 2);
+        break;
+      }
+  }
+  return std::string(b.begin(), b.end());
+}
+}  // namespace
+
+TEST_F(ToolsImgTest, PicturesLargerThanTheProgramCanHoldAreNotLoaded) {
+  // 16384 x 16384 (1 GiB of pixels) declared by a file of a few hundred
+  // bytes: refused as any unreadable file, before allocating.
+  ImageHolder loaded;
+  for (img::TImageFileType type : {img::ftJPEG, img::ftPNG}) {
+    const std::wstring name = dir / (type == img::ftJPEG ? L"huge.jpg" : L"huge.png");
+    ASSERT_TRUE(test::WriteBytes(name, DeclaringHuge(type, 16384)));
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &before, sizeof before);
+    EXPECT_FALSE(LoadImageFile(name, loaded));
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &after, sizeof after);
+    EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + (64u << 20));
+    EXPECT_EQ(ImageCountOfFile(name), 1);
+  }
 }

@@ -467,7 +467,7 @@ TEST(Gif, AbsurdSizesAndBadCodesAreRefused) {
     EXPECT_THROW(ReadGifParams(file), ImageError);
     EXPECT_THROW(ReadGif(file), ImageError);
   }
-  // Every frame at once would need more than 1 GiB: refused before composing.
+  // Every frame at once would need more than a picture may: refused before composing.
   Bytes many = GifHeader(4096, 4096, kTable);
   const Bytes dot = FrameBytes(Filled(0, 0, 1, 1, 1));
   for (int i = 0; i < 17; ++i) many.insert(many.end(), dot.begin(), dot.end());

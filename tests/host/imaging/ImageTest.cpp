@@ -6,12 +6,21 @@ using namespace vexa::img;
 
 TEST(Image, SizeLimitsAreCheckedBeforeAllocating) {
   EXPECT_TRUE(Image::SizeAllowed(3840, 2160));
-  EXPECT_TRUE(Image::SizeAllowed(32767, 8192));   // exactly at the 1 GiB bound is fine
+  EXPECT_TRUE(Image::SizeAllowed(8192, 8192));    // exactly at the 256 MB bound is fine
+  EXPECT_TRUE(Image::SizeAllowed(32767, 2048));
+  EXPECT_TRUE(Image::SizeAllowed(11520, 2160));   // three 4K screens side by side
   EXPECT_FALSE(Image::SizeAllowed(32768, 1));
-  EXPECT_FALSE(Image::SizeAllowed(32767, 8193));  // more than 1 GiB
+  EXPECT_FALSE(Image::SizeAllowed(8192, 8193));   // more than 256 MB
+  EXPECT_FALSE(Image::SizeAllowed(16384, 16384));
   EXPECT_FALSE(Image::SizeAllowed(0, 10));
   EXPECT_FALSE(Image::SizeAllowed(-1, 10));
   EXPECT_THROW(Image(40000, 2), ImageError);
+  try {
+    Image(16384, 16384);
+    ADD_FAILURE() << "allocated";
+  } catch (const ImageError& e) {
+    EXPECT_STREQ(e.what(), "picture size 16384 x 16384 not allowed: more than 256 MB of pixels, too large to open");
+  }
   EXPECT_TRUE(Image(0, 0).Empty());
 }
 

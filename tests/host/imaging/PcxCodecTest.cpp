@@ -213,7 +213,7 @@ TEST(PcxRead, RefusesDamagedAndHostileFiles) {
     }
   }
 
-  ExpectError(Cat(Header(8, 3, 16000, 16000, 16000), Bytes(200, 0x11)), "truncated");
+  ExpectError(Cat(Header(8, 3, 8000, 8000, 8000), Bytes(200, 0x11)), "truncated");
   ExpectError(Cat(Header(8, 3, 40000, 2, 40000), Bytes(200, 0x11)), "not allowed");
   ExpectError(Cat(Header(8, 3, 100, 2, 99), Bytes(2000, 0x11)), "bytes per line");
   ExpectError(Cat(Header(8, 2, 10, 2, 10), Bytes(200, 0x11)), "unsupported");

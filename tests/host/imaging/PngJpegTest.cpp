@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
 
 #include "ImagingTestUtil.h"
+#include "core/Parallel.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PngCodec.h"
 
@@ -128,4 +133,124 @@ TEST(Jpeg, RefusesDamagedFiles) {
   const Bytes garbage(500, 0xFF);
   EXPECT_THROW(ReadJpeg(garbage), ImageError);
   EXPECT_EQ(EstimateJpegQuality(garbage), 0);
+}
+
+namespace {
+// Restart markers in the entropy-coded data of a file.
+int RestartMarkers(const Bytes& jpg) {
+  int n = 0;
+  for (std::size_t i = 0; i + 1 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] >= 0xD0 && jpg[i + 1] <= 0xD7) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(Jpeg, BandsEncodedApartReadAsOneWholeEncode) {
+  TempDir dir;
+  const struct {
+    int w, h, quality, processors;
+  } cases[] = {
+      {1001, 701, 80, 2},    // 4:2:0, the last band shorter than a row of MCUs
+      {640, 1300, 80, 5},    // more bands than the eight restart numbers
+      {777, 1031, 95, 3},    // 4:4:4
+      {1920, 1080, 80, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " q" + std::to_string(c.quality));
+    const Image src = ScreenLike(c.w, c.h, true);
+    FileParams p;
+    p.JpegQuality = c.quality;
+    vexa::SetProcessorCount(1);
+    const Bytes whole = WriteJpeg(src, p);
+    vexa::SetProcessorCount(c.processors);
+    const Bytes banded = WriteJpeg(src, p);
+    vexa::SetProcessorCount(0);
+    EXPECT_EQ(RestartMarkers(whole), 0);
+    const int mcuRows = c.quality >= 90 ? 8 : 16;
+    EXPECT_EQ(RestartMarkers(banded), (c.h + mcuRows - 1) / mcuRows - 1);
+    EXPECT_LT(banded.size(), whole.size() + whole.size() / 50);
+    // djpeg, libjpeg's own reader as a program, reads both to the same
+    // pixels and finds nothing to warn about.
+    WriteFile(dir / "whole.jpg", whole);
+    WriteFile(dir / "banded.jpg", banded);
+    for (const char* name : {"whole", "banded"})
+      EXPECT_EQ(RunCommand("djpeg -outfile " + (dir / (std::string(name) + ".ppm")).string() + " " +
+                           (dir / (std::string(name) + ".jpg")).string() + " 2>&1"),
+                "");
+    EXPECT_EQ(ReadFile(dir / "whole.ppm"), ReadFile(dir / "banded.ppm"));
+    EXPECT_EQ(MaxChannelDiff(ReadJpeg(banded), ReadJpeg(whole)), 0);
+    EXPECT_EQ(EstimateJpegQuality(banded), c.quality);
+  }
+}
+
+namespace {
+// How many rows of a PNG file we wrote use each of the five filters.
+std::array<int, 5> FilterUse(const Bytes& png, std::size_t lineBytes, int rows) {
+  Bytes zdata;
+  for (std::size_t pos = 8; pos + 12 <= png.size();) {
+    const std::size_t len = (std::size_t{png[pos]} << 24) | (png[pos + 1] << 16) | (png[pos + 2] << 8) | png[pos + 3];
+    if (std::memcmp(png.data() + pos + 4, "IDAT", 4) == 0)
+      zdata.insert(zdata.end(), png.begin() + static_cast<std::ptrdiff_t>(pos + 8),
+                   png.begin() + static_cast<std::ptrdiff_t>(pos + 8 + len));
+    pos += 12 + len;
+  }
+  Bytes raw(lineBytes * static_cast<std::size_t>(rows));
+  uLongf size = static_cast<uLongf>(raw.size());
+  EXPECT_EQ(uncompress(raw.data(), &size, zdata.data(), static_cast<uLong>(zdata.size())), Z_OK);
+  EXPECT_EQ(size, raw.size());
+  std::array<int, 5> use{};
+  for (int y = 0; y < rows; ++y) {
+    const int f = raw[lineBytes * static_cast<std::size_t>(y)];
+    EXPECT_LT(f, 5);
+    if (f < 5) ++use[static_cast<std::size_t>(f)];
+  }
+  return use;
+}
+
+// Rows of several kinds, so that each filter wins somewhere: noise (none),
+// horizontal ramps (sub), repeated rows (up), smooth slopes (average) and
+// diagonal edges (Paeth).
+Image FilterMix(int w, int h, bool alpha) {
+  Image img(w, h);
+  std::uint32_t seed = 7;
+  auto noise = [&] { return (seed = seed * 1103515245u + 12345u) >> 24; };
+  for (int y = 0; y < h; ++y) {
+    const int kind = (y / 8) % 5;
+    for (int x = 0; x < w; ++x) {
+      int r = 0, g = 0, b = 0, a = (x * 3 + y) & 0xFF;
+      switch (kind) {
+        case 0:
+          r = static_cast<int>(noise()), g = static_cast<int>(noise()), b = static_cast<int>(noise());
+          a = static_cast<int>(noise());
+          break;
+        case 1: r = x * 3, g = x * 5, b = 255 - x; break;
+        case 2: r = (x / 5) * 37, g = (x / 3) * 11, b = (x * 13) % 251; break;
+        case 3: r = (x * 2 + y * 2) / 2, g = (x + y * 3) / 2, b = (3 * x + y) / 4; break;
+        default: r = ((x + y) / 6) % 2 ? 230 : 20, g = ((x - y + 600) / 9) % 2 ? 200 : 40, b = (x * y) / 64; break;
+      }
+      img.SetPixel(x, y, Argb(alpha ? a : 255, r & 0xFF, g & 0xFF, b & 0xFF));
+    }
+  }
+  return img;
+}
+}  // namespace
+
+TEST(Png, FiltersChosenRowByRowReadBackWithLibpngAndImageMagick) {
+  TempDir dir;
+  for (bool alpha : {false, true})
+    for (int processors : {1, 3}) {
+      SCOPED_TRACE(std::string(alpha ? "rgba" : "rgb") + ", " + std::to_string(processors) + " threads");
+      const Image img = FilterMix(700, 900, alpha);
+      vexa::SetProcessorCount(processors);
+      FileParams p;
+      p.SamplesPerPixel = alpha ? 4 : 3;
+      const Bytes png = WritePng(img, p);
+      vexa::SetProcessorCount(0);
+      const std::array<int, 5> use = FilterUse(png, 700 * (alpha ? 4u : 3u) + 1, 900);
+      for (int f = 0; f < 5; ++f) EXPECT_GT(use[static_cast<std::size_t>(f)], 0) << "filter " << f;
+      // libpng (through our reader) and ImageMagick read every pixel back.
+      EXPECT_EQ(ReadPng(png), img);
+      WriteFile(dir / "mix.png", png);
+      EXPECT_EQ(MaxChannelDiff(ReadWithImageMagick(dir / "mix.png"), img), 0);
+    }
 }

@@ -230,8 +230,8 @@ TEST(PnmRead, RefusesDamagedAndHostileFiles) {
   const Bad bad[] = {
       {"P6\n100000 100000\n255\n\x01\x02", "not allowed"},
       {"P4\n32767 32767\n\x01\x02", "not allowed"},
-      {"P5\n16000 16000\n255\n\x01\x02\x03", "truncated"},  // allowed size, far too little data
-      {"P3\n16000 16000\n255\n1 2 3", "truncated"},
+      {"P5\n8000 8000\n255\n\x01\x02\x03", "truncated"},  // allowed size, far too little data
+      {"P3\n8000 8000\n255\n1 2 3", "truncated"},
       {"P6\n0 5\n255\n", "not allowed"},
       {"P5\n1 1\n0\n\x01", "maxval"},
       {"P5\n1 1\n65536\n\x01\x02", "maxval"},

@@ -266,8 +266,8 @@ TEST(PsdRead, RefusesDamagedAndHostileFiles) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  ExpectError(Psd(3, 16000, 16000, 8, 3, {}, {}, {}, with(rleHead, some)), "truncated");
-  ExpectError(Psd(3, 16000, 16000, 8, 3, {}, {}, {}, with(rawHead, some)), "truncated");
+  ExpectError(Psd(3, 8000, 8000, 8, 3, {}, {}, {}, with(rleHead, some)), "truncated");
+  ExpectError(Psd(3, 8000, 8000, 8, 3, {}, {}, {}, with(rawHead, some)), "truncated");
   ExpectError(Psd(3, 10, 40000, 8, 3, {}, {}, {}, with(rawHead, some)), "not allowed");
   ExpectError(Psd(3, 2, 2, 8, 9, {}, {}, {}, with(rawHead, some)), "unsupported colour mode (Lab)");
   ExpectError(Psd(3, 2, 2, 8, 7, {}, {}, {}, with(rawHead, some)), "unsupported colour mode (multichannel)");

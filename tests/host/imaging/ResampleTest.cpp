@@ -176,7 +176,7 @@ TEST(Resample, RefusesBadSizes) {
   EXPECT_THROW(Resample(Image(), 5, 5, ResampleFilter::Linear), ImageError);
   EXPECT_THROW(ResampleToWidth(src, 0, ResampleFilter::Linear), ImageError);
   EXPECT_THROW(ResampleToHeight(Image(1, 10), 32767 * 2, ResampleFilter::Nearest), ImageError);
-  // 32767 x 32767 is over the 1 GiB bound.
+  // 32767 x 32767 is over the bound for one picture.
   EXPECT_THROW(ResampleToWidth(Image(1, 1), 32767, ResampleFilter::Nearest), ImageError);
 }
 

@@ -485,10 +485,10 @@ TEST(Tiff, RefusesDamagedPages) {
     return f;
   };
   cases.push_back({"width beyond the limit", patched(256, 100000), "not allowed"});
-  cases.push_back({"more than 1 GiB", patched(256, 30000, 257, 30000), "not allowed"});
-  // 800 MB of pixels promised by a few kilobytes: refused before allocating.
-  Bytes huge = patched(256, 20000, 257, 10000);
-  PatchTag(huge, 0, 278, 10000);
+  cases.push_back({"more than 256 MB", patched(256, 30000, 257, 30000), "256 MB"});
+  // 240 MB of pixels promised by a few kilobytes: refused before allocating.
+  Bytes huge = patched(256, 10000, 257, 6000);
+  PatchTag(huge, 0, 278, 6000);
   cases.push_back({"huge but too little data", huge, "too short"});
   cases.push_back({"CCITT", patched(259, 4), "CCITT"});
   cases.push_back({"JPEG", patched(259, 7), "JPEG"});
