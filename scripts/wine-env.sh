@@ -3,10 +3,13 @@
 #   VEXA_BUILD   the build root (default: <repo>/build)
 #   VEXA_DPI     the screen's DPI (default 96); another value runs in a copy
 #                of the prefix set to it, made once
+#   VEXA_SCREEN  the screen's size (default 1280x800) for a display started
+#                here and for the desktop of a DPI prefix when it is made
 
 _vexa_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export VEXA_BUILD=${VEXA_BUILD:-$_vexa_root/build}
 export VEXA_DPI=${VEXA_DPI:-96}
+export VEXA_SCREEN=${VEXA_SCREEN:-1280x800}
 _vexa_base_prefix=$VEXA_BUILD/wine/prefix
 if [ "$VEXA_DPI" = 96 ]; then
   export WINEPREFIX=$_vexa_base_prefix
@@ -27,7 +30,7 @@ vexa_ensure_display() {
   local n
   for n in $(seq 91 120); do
     if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then
-      Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb :$n -screen 0 "${VEXA_SCREEN}x24" -nolisten tcp >/dev/null 2>&1 &
       VEXA_XVFB_PID=$!
       export DISPLAY=:$n
       local i
@@ -124,6 +127,9 @@ REGEDIT4
 
 [HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts]
 "LogPixels"=dword:$hex
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"vexa"="$VEXA_SCREEN"
 REG
     WINEPREFIX=$target wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
     WINEPREFIX=$target wineserver -w
