@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/MainCap_Frm.h"
+#include "core/CaptureTimeline.h"
 #include "core/TextTools.h"
 #include "imaging/Image.h"
 #include "toolkit/AppFolders.h"
@@ -97,8 +98,10 @@ void SoakCaptures() {
     form.Img_I().Bitmap() = picture;
     form.Img_I().Update();
     const auto t0 = Clock::now();
+    CaptureTimeline::Start("start");
     form.SaveCapture(true);
     win::ProcessPendingMessages();  // the strip paints as it would on screen
+    CaptureTimeline::Flush("painted");
     ms.push_back(Ms(Clock::now() - t0));
     if (i == 10) startMiB = PrivateMiB();
   }
@@ -116,6 +119,8 @@ void SoakCaptures() {
 
 void StartWithMovedHistory() {
   constexpr int kLines = 20000;
+  // The stores stay open after a window that was not closed by its user.
+  CloseStores();
   CleanProgramFolder();
   const std::wstring data = Here() + L"Datas\\", moved = Here() + L"Captures\\moved\\";
   ForceFolders(data);

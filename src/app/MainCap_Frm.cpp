@@ -672,6 +672,7 @@ void TFrm_MainCap::FormClose() {
     Tmb_I().Clear();
     CloseImgTools();
   } catch (...) {
+    win::TraceDroppedError(__func__);
     // Leaving goes on whatever the release did.
   }
   History.clear();

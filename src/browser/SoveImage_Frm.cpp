@@ -646,6 +646,7 @@ void TFrm_SoveImage::SaveFrameList(std::wstring& target, img::TImageFileType typ
       if (ReadWholeFile(SourceFile, source))
         Frames = img::ReadImageFrames(source, nullptr, img::FileTypeOfName(SourceFile));
     } catch (...) {
+      win::TraceDroppedError(__func__);
       Frames.clear();
     }
   }
@@ -658,6 +659,7 @@ void TFrm_SoveImage::SaveFrameList(std::wstring& target, img::TImageFileType typ
   try {
     WriteFileReplacing(target, img::WriteImageFrames(Frames, ImageCopy.Params, type));
   } catch (...) {
+    win::TraceDroppedError(__func__);
   }
 }
 

@@ -192,6 +192,7 @@ struct DlgRoutines {
       setup(*dlg);
       result = win::ShowModal(*dlg);
     } catch (...) {
+      win::TraceDroppedError(__func__);
       result = win::mrCancel;
     }
     if (dlg && dlg->Hwnd()) dlg->Hide();
@@ -746,6 +747,7 @@ void ShowWaitMessage(win::Form& owner, const std::wstring& text, const std::wstr
     d.Show(SW_SHOWNORMAL);
     SetWindowTopmost(d.Hwnd(), true);
   } catch (...) {
+    win::TraceDroppedError(__func__);
     DlgRoutines::FreeWait();
     return;
   }

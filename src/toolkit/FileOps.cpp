@@ -10,6 +10,7 @@
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileStore.h"
 #include "toolkit/WinTools.h"
+#include "win/Window.h"
 
 namespace vexa {
 
@@ -103,6 +104,7 @@ TFileOpeResult CopyOrMove(const std::wstring& source, const std::wstring& destin
       res.Path = AddSlash(destination);
     }
   } catch (...) {
+    win::TraceDroppedError(__func__);
     res = TFileOpeResult{};
   }
   return res;
@@ -137,6 +139,7 @@ bool ShellFileOp(const std::wstring& from, const std::wstring& to, TFileOpKind k
     op.lpszProgressTitle = L"";
     return ::SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
   } catch (...) {
+    win::TraceDroppedError(__func__);
     return false;
   }
 }

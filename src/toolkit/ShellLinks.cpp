@@ -9,6 +9,7 @@
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
 #include "win/Handles.h"
+#include "win/Window.h"
 
 namespace vexa {
 
@@ -79,6 +80,7 @@ bool CreateShellLink(const std::wstring& linkFile, const std::wstring& target, c
     link->SetShowCmd(ShowCmdOf(showKind));
     return SUCCEEDED(file->Save(linkFile.c_str(), TRUE));
   } catch (...) {
+    win::TraceDroppedError(__func__);
     return false;
   }
 }
@@ -89,6 +91,7 @@ bool CreateShortcut(const std::wstring& name, const std::wstring& folder, const 
     return CreateShellLink(LinkFileIn(folder, name), target, description, nullptr, 0, 0, 0, target, arguments,
                            ExtractFilePath(target));
   } catch (...) {
+    win::TraceDroppedError(__func__);
     return false;
   }
 }
@@ -104,6 +107,7 @@ bool CreateDesktopShortcut(const std::wstring& name, const std::wstring& target,
       result = ReplaceDesktopLink(UserDesktopFolder, name, target, description);
     return result;
   } catch (...) {
+    win::TraceDroppedError(__func__);
     return false;
   }
 }
@@ -116,6 +120,7 @@ std::vector<std::wstring> ListProcessNames() {
       return true;
     });
   } catch (...) {
+    win::TraceDroppedError(__func__);
     names.clear();
   }
   return names;
@@ -135,6 +140,7 @@ DWORD FindProcessId(const std::wstring& exeName) {
       return true;
     });
   } catch (...) {
+    win::TraceDroppedError(__func__);
     pid = 0;
   }
   return pid;
@@ -157,6 +163,7 @@ void KillProcessByName(const std::wstring& exeName) {
     if (!process) return;
     ::TerminateProcess(process.get(), pid);
   } catch (...) {
+    win::TraceDroppedError(__func__);
   }
 }
 

@@ -99,6 +99,7 @@ int ImageCountOfFile(const std::wstring& fileName) {
     const img::FileParams p = img::ReadImageParams(data, byName);
     if (p.ImageCount > 0) count = p.ImageCount;
   } catch (...) {
+    win::TraceDroppedError(__func__);
   }
   return count;
 }
@@ -113,6 +114,7 @@ bool LoadImageFile(const std::wstring& fileName, ImageHolder& holder, int frame)
     holder.Params = params;
     return true;
   } catch (...) {
+    win::TraceDroppedError(__func__);
     return false;
   }
 }
@@ -126,6 +128,7 @@ void ResetImageView(win::ImageView& view) {
     view.Bitmap() = img::Image(1, 1, img::Argb(255, 255, 255, 255));
     view.Update();
   } catch (...) {
+    win::TraceDroppedError(__func__);
     // An empty view is the goal; what failed stays as it was.
   }
   view.Params() = img::FileParams();
@@ -220,6 +223,7 @@ void ShowSelectedThumbnail(win::ThumbStrip& strip) {
         break;
     }
   } catch (...) {
+    win::TraceDroppedError(__func__);
   }
 }
 
@@ -293,6 +297,7 @@ void WritePlaceholderImages() {
     try {
       SaveViewToFile(white, name, false, 10);
     } catch (...) {
+      win::TraceDroppedError(__func__);
       // A folder that refuses the file only loses its placeholder.
     }
   }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "win/Window.h"
+
 namespace vexa {
 
 ColorRef ThemeColor = 0xFFEEDD;
@@ -50,6 +52,7 @@ void WaitPumping(int ms) {
       ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
   } catch (...) {
+    win::TraceDroppedError(__func__);
     // A handler that failed during the wait must not end the wait's caller.
   }
 }
@@ -69,6 +72,7 @@ void FocusControlRetry(win::Control* control, int intervalMs) {
         return;
       }
     } catch (...) {
+      win::TraceDroppedError(__func__);
     }
     ::Sleep(static_cast<DWORD>(intervalMs > 0 ? intervalMs : 0));
   }

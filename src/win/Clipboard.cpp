@@ -1,5 +1,7 @@
 #include "win/Clipboard.h"
 
+#include "win/Window.h"
+
 #include <cstring>
 
 #include "imaging/PngCodec.h"
@@ -76,6 +78,7 @@ bool CopyImageToClipboard(HWND owner, const img::Image& image) {
     dib = MakeDib(image);
     png = img::WritePng(image);
   } catch (...) {
+    win::TraceDroppedError(__func__);
     return false;
   }
   ClipboardScope clip(owner);

@@ -292,6 +292,7 @@ void ImageView::PrepareFiltered() {
     filteredZoom_ = zoom_;
     filteredWith_ = filter_;
   } catch (...) {
+    win::TraceDroppedError(__func__);
     // Out of memory: the nearest pixel will do.
     InvalidateFiltered();
   }

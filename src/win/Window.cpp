@@ -1,5 +1,7 @@
 #include "win/Window.h"
 
+#include <cstdio>
+#include <exception>
 #include <set>
 
 namespace vexa::win {
@@ -87,6 +89,19 @@ LRESULT CALLBACK Window::Trampoline(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) n
     return r;
   }
   return Firewall<LRESULT>(0, [&]() -> LRESULT { return self->HandleMessage(msg, wp, lp); });
+}
+
+void TraceDroppedError(const char* where) noexcept {
+  const char* what = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();  // the exception lives on in the caller's handler
+  } catch (...) {
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "%s: error dropped: %s\n", where ? where : "?", what);
+  ::OutputDebugStringA(text);
 }
 
 }  // namespace vexa::win

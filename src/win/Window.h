@@ -13,6 +13,9 @@ namespace vexa::win {
 using CallbackErrorHandler = std::function<void(const char* what)>;
 void SetCallbackErrorHandler(CallbackErrorHandler handler);
 void ReportCallbackError(const char* what) noexcept;
+// For a catch (...) that goes on as if nothing happened: tells a debugger
+// what was dropped and where. Call it only inside the catch block.
+void TraceDroppedError(const char* where) noexcept;
 
 // Runs fn for a system callback: any exception is reported and `fallback` returned.
 template <typename R, typename Fn>
