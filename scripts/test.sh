@@ -16,18 +16,28 @@ vexa_ensure_display
 vexa_ensure_prefix
 # The layout tests also run on a screen of 144 DPI, in a prefix of its own.
 dpi_prefixes=("$WINEPREFIX" "$(VEXA_DPI=144; . "$root/scripts/wine-env.sh"; vexa_ensure_prefix; echo "$WINEPREFIX")")
+# The monitor tests run on an X server of two monitors, in a prefix without
+# Wine's virtual desktop.
 cleanup() {
   local p
-  for p in "${dpi_prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
+  for p in "${dpi_prefixes[@]}" "${mon_prefix:-}"; do
+    [ -n "$p" ] && WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
+  done
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" >/dev/null 2>&1 || true
+  [ -n "${VEXA_MONITORS_PID:-}" ] && kill "$VEXA_MONITORS_PID" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
+vexa_start_two_monitors || echo "test: no two-monitor display; its tests will fail" >&2
+mon_prefix=$(export VEXA_MONITORS=2 DISPLAY=$VEXA_MONITORS_DISPLAY; . "$root/scripts/wine-env.sh"
+             vexa_ensure_prefix; echo "$WINEPREFIX")
 # One server for all test programs, and Wine's own services started here,
 # so they do not hold CTest's output pipe open after the first test.
 for p in "${dpi_prefixes[@]}"; do
   WINEPREFIX=$p wineserver -p >/dev/null 2>&1 || true
   WINEPREFIX=$p wine cmd /c exit >/dev/null 2>&1 || true
 done
+WINEPREFIX=$mon_prefix wineserver -p >/dev/null 2>&1 || true
+[ -n "${VEXA_MONITORS_DISPLAY:-}" ] && DISPLAY=$VEXA_MONITORS_DISPLAY WINEPREFIX=$mon_prefix wine cmd /c exit >/dev/null 2>&1 || true
 
 # One CTest run over both build trees, so the summary covers everything.
 cat > "$VEXA_BUILD/CTestTestfile.cmake" <<CTEST
