@@ -321,6 +321,7 @@ TEST_F(Monitors, TheObjectPickWorksOnTheLeftMonitor) {
   for (const Case& c : cases) {
     ::SetForegroundWindow(host.Hwnd());
     WaitUntil([] { return false; }, 100);
+    const img::Image x = GrabXScreen();
     bool isRect = false;
     const bool ok = RunScreen(host.View(), kCaptureKindObject, isRect, [&](TFrm_CapNewSel& s) {
       const POINT at = ScreenPointShowing(s, {c.at.x - kVirtual.left, c.at.y - kVirtual.top});
@@ -329,7 +330,6 @@ TEST_F(Monitors, TheObjectPickWorksOnTheLeftMonitor) {
       SendMouse(at, MOUSEEVENTF_LEFTUP);
     });
     ASSERT_TRUE(ok) << Text(c.expected);
-    const img::Image x = GrabXScreen();
     EXPECT_EQ(host.View().Bitmap().Width(), c.expected.right - c.expected.left) << Text(c.expected);
     EXPECT_EQ(host.View().Bitmap().Height(), c.expected.bottom - c.expected.top) << Text(c.expected);
     EXPECT_TRUE(host.View().Bitmap() == Crop(x, c.expected)) << Text(c.expected);
@@ -433,6 +433,11 @@ TEST_F(Monitors, EveryDialogOpensOnTheMonitorOfItsOwner) {
   ShowSoveImage(f, capture, folder, L"", true, written);
   // The folder chooser and its two small dialogs.
   LookAtDialogs(L"folder-chooser", [](win::Form& dialog) {
+    // A new folder is offered in a writable folder.
+    wchar_t temp[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    EXPECT_TRUE(dynamic_cast<TFrm_seldir&>(dialog).Dir_T.SelectFolder(temp));
+    EXPECT_TRUE(WaitUntil([&] { return dialog[L"Nbt_NewDir"].Enabled(); }, 5000));
     for (const wchar_t* button : {L"Nbt_HistoDir", L"Nbt_NewDir"}) dialog[button].OnClick();
   });
   std::wstring chosen = folder;
