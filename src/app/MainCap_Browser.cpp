@@ -8,6 +8,7 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/Settings.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/ResStrings.h"
@@ -300,13 +301,13 @@ void TFrm_MainCap::Nbt_SaveClick() {
   if (!CommandGuard() || !HasSelectedCapture() || Tmb_I().Count() == 0) return;
   win::ProcessPendingMessages();
   try {
-    const std::wstring start = ReadSettingFolder(L"CAPTURE", L"OTREPAT", DestFolder);
+    const std::wstring start = setting::ReadFolder(setting::OtherPath, DestFolder);
     std::wstring written;
     ShowSoveImage(*this, Tmb_I().PathOf(Tmb_I().Selected()), start,
                   L"Enregistrer l'image de capture s\u00E9lectionn\u00E9e sous...", true, written);
     // Several files written in one go name no single folder to start from.
     if (!written.empty() && written.find(L',') == std::wstring::npos)
-      WriteSettingFolder(L"CAPTURE", L"OTREPAT", FolderOf(written), false);
+      setting::WriteFolder(setting::OtherPath, FolderOf(written));
   } catch (const std::exception&) {
     // The dialog reports its own failures; the page stays as it was.
   }

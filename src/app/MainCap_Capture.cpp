@@ -11,6 +11,7 @@
 #include "core/CaptureTimeline.h"
 #include "core/HotkeyCodes.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/Settings.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/ToolsImg.h"
@@ -28,11 +29,11 @@ constexpr int kSoundWaitingBeep = 9;
 
 std::array<TFrm_MainCap::HotkeySlot, 5> TFrm_MainCap::CaptureHotkeys() {
   // Registration order: D, O, W, I, R.
-  return {{{&HK_D, L"Chk_D", L"CHK_D", kDefaultHotkeyD},
-           {&HK_O, L"Chk_O", L"CHK_O", kDefaultHotkeyO},
-           {&HK_W, L"Chk_W", L"CHK_W", kDefaultHotkeyW},
-           {&HK_I, L"Chk_I", L"CHK_I", kDefaultHotkeyI},
-           {&HK_R, L"Chk_R", L"CHK_R", kDefaultHotkeyR}}};
+  return {{{&HK_D, L"Chk_D", &setting::HotkeyD, kDefaultHotkeyD},
+           {&HK_O, L"Chk_O", &setting::HotkeyO, kDefaultHotkeyO},
+           {&HK_W, L"Chk_W", &setting::HotkeyW, kDefaultHotkeyW},
+           {&HK_I, L"Chk_I", &setting::HotkeyI, kDefaultHotkeyI},
+           {&HK_R, L"Chk_R", &setting::HotkeyR, kDefaultHotkeyR}}};
 }
 
 void TFrm_MainCap::LoadHotkeys() {
@@ -43,13 +44,13 @@ void TFrm_MainCap::LoadHotkeys() {
   HK_R.OnKeyDown = [this] { RunInteractiveCapture(kCaptureKindRegion); };
   HK_Show.OnKeyDown = [this] { ToggleTray(); };
   for (const HotkeySlot& slot : CaptureHotkeys()) {
-    const int stored = ReadSettingInt(L"HOTKEY", slot.key, 0);
+    const int stored = setting::ReadInt(*slot.key);
     // A stored 0 (or a value no key can have) means not stored: the default.
     if (stored != 0 && IsUsableShortcut(stored)) {
       slot.component->SetKey(static_cast<ShortcutCode>(stored));
     } else {
       slot.component->SetKey(slot.defaultKey);
-      WriteSettingInt(L"HOTKEY", slot.key, slot.defaultKey);
+      setting::Write(*slot.key, static_cast<int>(slot.defaultKey));
     }
     slot.component->Activate();
     win::Control& editor = (*this)[slot.editor];
@@ -93,7 +94,7 @@ void TFrm_MainCap::Chk_Exit(const HotkeySlot& slot) {
   if (!HotkeyEditRefused(k, HK_Show.Key(), others)) {
     slot.component->SetKey(k);
     SetHotkeysActive(true);
-    WriteSettingInt(L"HOTKEY", slot.key, k);
+    setting::Write(*slot.key, static_cast<int>(k));
     editor.SetHotKeyCode(ShortcutToHotkeyWord(k));
     return;
   }
@@ -120,7 +121,7 @@ void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
   // The window leaves the screen and the previous window gets the foreground back.
   WaitPumping(150);
   CaptureTimeline::Mark("wait");
-  const int delay = (*this)[L"Chp_Delai"].Value();
+  const int delay = Settings.Delay;
   if (delay != 0) {
     Tmr_MoucheTimer();
     WaitPumping(delay * 1000);
@@ -180,7 +181,7 @@ void TFrm_MainCap::RunInteractiveCapture(int kind) {
     // A pick the screen would not give is no cancel: always say so.
     if (grabFailed)
       ShowNotice(*this, LoadResString(IDS_OBJECT_NOT_GRABBED));
-    else if ((*this)[L"Chp_MessCancel"].Checked())
+    else if (Settings.MessageOnCancel)
       ShowNotice(*this,
                  L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )",
                  2);

@@ -208,7 +208,8 @@ void TFrm_MainCap::FormCreate() {
   DefaultDestFolder = AppFolder + L"Captures\\";
   // Before anything is read: a settings file a crash left empty.
   if (RepairSettingsFile() == SettingsRepair::Damaged) SettingsRebuilt = RebuildCaptureSettings();
-  LanguageCode = ReadSettingStr(L"GENERAL", L"MAINLANG", L"NTV");
+  Settings = AppSettings::Load();
+  LanguageCode = Settings.MainLang;
   ForceFolders(DataFolder);
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
@@ -226,7 +227,7 @@ void TFrm_MainCap::FormCreate() {
   LoadHotkeys();
   LoadCaptureSettings();
   PrepareViews();
-  DestFolder = AddSlash(ReadSettingFolder(L"CAPTURE", L"DEST", DefaultDestFolder));
+  DestFolder = AddSlash(setting::ReadFolder(setting::Dest, DefaultDestFolder));
   (*this)[L"Chp_Dossier"].SetText(DestFolder);
   LoadHistory();
   ClearLeftovers();
@@ -243,23 +244,23 @@ void TFrm_MainCap::FormCreate() {
   // The companion editors are looked for once a run.
   Command(L"Nbt_Vexa").Visible = FileExists(AppFolder + L"Vexa.exe");
   Command(L"Nbt_Paint").Visible = FileExists(AppFolder + L"VexaPaint.exe");
-  (*this)[L"Chp_Mini"].SetChecked(ReadSettingBool(L"CAPTURE", L"MINIMIZE", false));
-  if ((*this)[L"Chp_Mini"].Checked()) InTray = true;
+  (*this)[L"Chp_Mini"].SetChecked(Settings.Minimize);
+  if (Settings.Minimize) InTray = true;
   Tmr_Init.SetEnabled(true);
 }
 
 void TFrm_MainCap::LoadCaptureSettings() {
   win::Control& delay = (*this)[L"Chp_Delai"];
   delay.SetRange(0, 10);
-  delay.SetValue(std::clamp(ReadSettingInt(L"CAPTURE", L"DELAI", 0), 0, 10));
+  delay.SetValue(Settings.Delay);
   win::Control& ext = (*this)[L"Chp_Ext"];
   ext.SetItems(std::vector<std::wstring>(std::begin(kCaptureFormats), std::end(kCaptureFormats)));
   // A stored value outside the list selects nothing.
-  ext.SetItemIndex(ReadSettingInt(L"CAPTURE", L"FORMAT", 0));
-  (*this)[L"Chp_Clip"].SetChecked(ReadSettingBool(L"CAPTURE", L"TOCLIP", false));
-  (*this)[L"Chp_Nom"].SetText(ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX)));
-  ExtCaseMode = ReadSettingInt(L"GENERAL", L"EXTCASSE", 0);
-  (*this)[L"Chp_MessCancel"].SetChecked(ReadSettingBool(L"CAPTURE", L"MESSCANCEL", true));
+  ext.SetItemIndex(Settings.Format);
+  (*this)[L"Chp_Clip"].SetChecked(Settings.ToClipboard);
+  (*this)[L"Chp_Nom"].SetText(setting::ReadText(setting::Prefix));
+  ExtCaseMode = Settings.ExtCase;
+  (*this)[L"Chp_MessCancel"].SetChecked(Settings.MessageOnCancel);
   win::Control& extCase = (*this)[L"Chp_Casse"];
   extCase.SetItems({L"1\u00E8re lettre en majuscules", L"Tout en majuscules", L"Tout en minuscules"});
   extCase.SetItemIndex(ExtCaseMode);
@@ -273,27 +274,31 @@ void TFrm_MainCap::PrepareConfigPage() {
   ::SendMessageW((*this)[L"Chp_Nom"].Hwnd(), EM_LIMITTEXT, 255, 0);
 
   (*this)[L"Chp_Delai"].OnChange = [this] {
-    if (CommandGuard()) WriteSettingInt(L"CAPTURE", L"DELAI", (*this)[L"Chp_Delai"].Value());
+    if (CommandGuard()) Settings.Set(&AppSettings::Delay, setting::Delay, (*this)[L"Chp_Delai"].Value());
   };
   (*this)[L"Chp_Ext"].OnChange = [this] {
-    if (CommandGuard()) WriteSettingInt(L"CAPTURE", L"FORMAT", (*this)[L"Chp_Ext"].ItemIndex());
+    if (CommandGuard()) Settings.Set(&AppSettings::Format, setting::Format, (*this)[L"Chp_Ext"].ItemIndex());
   };
   (*this)[L"Chp_Casse"].OnChange = [this] {
     if (!CommandGuard()) return;
-    ExtCaseMode = (*this)[L"Chp_Casse"].ItemIndex();
-    WriteSettingInt(L"GENERAL", L"EXTCASSE", ExtCaseMode);
+    Settings.Set(&AppSettings::ExtCase, setting::ExtCase, (*this)[L"Chp_Casse"].ItemIndex());
+    ExtCaseMode = Settings.ExtCase;
   };
   // Check boxes: the focus leaves the page first, so a pending edit is checked.
-  const std::pair<const wchar_t*, const wchar_t*> boxes[] = {
-      {L"Chp_Clip", L"TOCLIP"}, {L"Chp_MessCancel", L"MESSCANCEL"}, {L"Chp_Mini", L"MINIMIZE"}};
-  for (const auto& [name, key] : boxes) {
-    win::Control* box = &(*this)[name];
-    const std::wstring settingKey = key;
-    box->OnClick = [this, box, settingKey] {
+  const struct {
+    const wchar_t* box;
+    bool AppSettings::*member;
+    const SettingDef* def;
+  } boxes[] = {{L"Chp_Clip", &AppSettings::ToClipboard, &setting::ToClipboard},
+               {L"Chp_MessCancel", &AppSettings::MessageOnCancel, &setting::MessageOnCancel},
+               {L"Chp_Mini", &AppSettings::Minimize, &setting::Minimize}};
+  for (const auto& b : boxes) {
+    win::Control* box = &(*this)[b.box];
+    box->OnClick = [this, box, member = b.member, def = b.def] {
       if (!CommandGuard()) return;
       ::SetFocus(Hwnd());
       win::ProcessPendingMessages();
-      WriteSettingBool(L"CAPTURE", settingKey, box->Checked());
+      Settings.Set(member, *def, box->Checked());
     };
   }
   (*this)[L"Chp_Nom"].OnExit = [this] { Chp_NomExit(); };
@@ -316,7 +321,7 @@ void TFrm_MainCap::RunInstallHandOver() {
     std::vector<std::wstring> lines;
     if (FileExists(hint) && ReadTextLines(hint, lines) && !lines.empty() && lines.front() == L"ENG") {
       LanguageCode = L"ENG";
-      WriteSettingStr(L"GENERAL", L"MAINLANG", LanguageCode);
+      Settings.Set(&AppSettings::MainLang, setting::MainLang, LanguageCode);
     }
   }
   if (FileExists(hint)) DeleteFileSafe(hint, false, false);
@@ -331,11 +336,11 @@ bool TFrm_MainCap::RebuildCaptureSettings() {
   for (const std::wstring& path : lines) {
     CaptureNameParts name;
     if (!ParseCaptureFileName(ExtractFileName(path), name)) continue;
-    WriteSettingStr(L"CAPTURE", L"PREFIX", name.Prefix);
-    WriteSettingInt(L"CAPTURE", L"INDICE", static_cast<int>(std::min<long long>(name.Index, INT_MAX)));
-    WriteSettingFolder(L"CAPTURE", L"DEST", ExtractFilePath(path), false);
+    setting::Write(setting::Prefix, name.Prefix);
+    setting::Write(setting::Index, static_cast<int>(std::min<long long>(name.Index, INT_MAX)));
+    setting::WriteFolder(setting::Dest, ExtractFilePath(path));
     for (int i = 0; i < static_cast<int>(std::size(kCaptureFormats)); ++i)
-      if (SameTextI(L"." + std::wstring(kCaptureFormats[i]), name.Ext)) WriteSettingInt(L"CAPTURE", L"FORMAT", i);
+      if (SameTextI(L"." + std::wstring(kCaptureFormats[i]), name.Ext)) setting::Write(setting::Format, i);
     return true;
   }
   return false;
@@ -385,9 +390,10 @@ void TFrm_MainCap::Tmb_IImageSelect(int index) {
 }
 
 bool TFrm_MainCap::SaveCapture(bool keepFormat) {
-  long long index = static_cast<long long>(ReadSettingInt(L"CAPTURE", L"INDICE", 0)) + 1;
-  const std::wstring prefix = ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX));
-  const int format = (*this)[L"Chp_Ext"].ItemIndex();
+  // The index and prefix are read from the file at each capture: it is the truth.
+  long long index = static_cast<long long>(setting::ReadInt(setting::Index)) + 1;
+  const std::wstring prefix = setting::ReadText(setting::Prefix);
+  const int format = Settings.Format;
   // No format selected (a bad stored value): the default one.
   const std::wstring ext =
       keepFormat ? std::wstring(L".") +
@@ -405,7 +411,7 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
     ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(DestFolder)));
     return false;
   }
-  WriteSettingInt(L"CAPTURE", L"INDICE", static_cast<int>(std::min<long long>(index, INT_MAX)));
+  setting::Write(setting::Index, static_cast<int>(std::min<long long>(index, INT_MAX)));
   CaptureTimeline::Mark("index");
   History.insert(History.begin(), path);
   SaveHistory();
@@ -421,8 +427,8 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   ShowSelectedThumbnail(strip);
   ShowImageSize();
   CaptureTimeline::Mark("strip");
-  if ((*this)[L"Chp_Clip"].Checked()) win::CopyImageToClipboard(Hwnd(), Img_I().Bitmap());
-  WriteSettingFolder(L"CAPTURE", L"DEST", DestFolder, false);
+  if (Settings.ToClipboard) win::CopyImageToClipboard(Hwnd(), Img_I().Bitmap());
+  setting::WriteFolder(setting::Dest, DestFolder);
   win::PlayToolSound(0);
   CaptureTimeline::Mark("saved");
   return true;
@@ -442,16 +448,16 @@ void TFrm_MainCap::SaveHistory() {
 void TFrm_MainCap::Chp_NomExit() {
   if (!CommandGuard()) return;
   win::Control& field = (*this)[L"Chp_Nom"];
-  const std::wstring old = ReadSettingStr(L"CAPTURE", L"PREFIX", LoadResString(IDS_CAPTURE_PREFIX));
+  const std::wstring old = setting::ReadText(setting::Prefix);
   const std::wstring cleaned = ValidFileName(field.Text());
   if (cleaned.empty()) {
     field.SetText(old);
     return;
   }
-  if (!SameTextI(cleaned, old)) WriteSettingInt(L"CAPTURE", L"INDICE", 0);
+  if (!SameTextI(cleaned, old)) setting::Write(setting::Index, 0);
   // The cleaned name: characters pasted in that no file name may hold never reach a capture.
   if (cleaned != field.Text()) field.SetText(cleaned);
-  WriteSettingStr(L"CAPTURE", L"PREFIX", cleaned);
+  setting::Write(setting::Prefix, cleaned);
 }
 
 void TFrm_MainCap::Nbt_DirClick() {
@@ -460,7 +466,7 @@ void TFrm_MainCap::Nbt_DirClick() {
   if (!ShowSelDir(*this, folder, L"Dossier de destination des captures...", LoadResString(IDS_CAPTURE_PREFIX), 0, true))
     return;
   DestFolder = AddSlash(folder);
-  WriteSettingFolder(L"CAPTURE", L"DEST", DestFolder, false);
+  setting::WriteFolder(setting::Dest, DestFolder);
   (*this)[L"Chp_Dossier"].SetText(DestFolder);
 }
 
@@ -517,7 +523,7 @@ void TFrm_MainCap::Tmr_InitTimer() {
   ShowHint(Caption());
   UpdateCommandStates();
   if (SettingsRebuilt) ShowNotice(*this, LoadResString(IDS_SETTINGS_REBUILT));
-  if ((*this)[L"Chp_Mini"].Checked()) {
+  if (Settings.Minimize) {
     SetWindowTopmost(Hwnd(), true);
     Tray_Main.ShowBalloon(kBalloonTitle, Tray_Main.Hint(), 10000);
     Tmr_StartHint.SetEnabled(true);

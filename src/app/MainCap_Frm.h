@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/HotkeyCodes.h"
+#include "toolkit/Settings.h"
 #include "win/CommandBar.h"
 #include "win/Form.h"
 #include "win/GlobalHotKey.h"
@@ -39,6 +40,8 @@ class TFrm_MainCap : public win::Form {
   bool Selecting = false;
   std::wstring DestFolder, DefaultDestFolder;
   std::vector<std::wstring> History;  // full paths of the captures, newest first
+  // The settings the window runs on; the page's fields show them.
+  AppSettings Settings;
 
   // Restores the window and brings it to the front (asked by a second start).
   void BringForward();
@@ -127,7 +130,7 @@ class TFrm_MainCap : public win::Form {
   struct HotkeySlot {
     win::GlobalHotKey* component;
     const wchar_t* editor;
-    const wchar_t* key;
+    const SettingDef* key;
     ShortcutCode defaultKey;
   };
   std::array<HotkeySlot, 5> CaptureHotkeys();

@@ -8,6 +8,7 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/Settings.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/ImgStores.h"
@@ -32,9 +33,6 @@ constexpr int kPrefWidth = 200, kIdxWidth = 40;
 constexpr int kConfirmLeftShift = 100;  // the confirmation opens this far left of the dialog
 constexpr int kNoticeSeconds = 5;
 
-const wchar_t kSection[] = L"RENAME";
-const wchar_t kLastPrefixKey[] = L"LASTPREFIX";
-const wchar_t kDefaultPrefix[] = L"Prefix";
 const wchar_t kConfirmDelete[] = L"Confirmez la suppression du pr\u00E9fixe\n\" \u00A70 \"";
 const wchar_t kStoreNotWritten[] = L"La liste des pr\u00E9fixes n'a pas pu \u00EAtre enregistr\u00E9e...\n\u00A70";
 
@@ -221,8 +219,8 @@ void TFrm_Rename::Nbt_DeleteClick() {
     list.SetItemIndex(std::min(row, static_cast<int>(rows_.size()) - 1));
     SyncStoreRow();
   }
-  if (SameTextI(ReadSettingStr(kSection, kLastPrefixKey, kDefaultPrefix), target.Pref))
-    WriteSettingStr(kSection, kLastPrefixKey, kDefaultPrefix);
+  if (SameTextI(setting::ReadText(setting::RenameLastPrefix), target.Pref))
+    setting::Write(setting::RenameLastPrefix, setting::RenameLastPrefix.Default());
   ShowCount();
   FitColumns();
   RefreshDeleteButton();
@@ -270,7 +268,7 @@ LRESULT TFrm_Rename::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 int ShowRename(win::Form& owner, std::wstring& prefix, int offset) {
   TFrm_Rename dlg(owner);
   prefix.clear();
-  const std::wstring last = ReadSettingStr(kSection, kLastPrefixKey, kDefaultPrefix);
+  const std::wstring last = setting::ReadText(setting::RenameLastPrefix);
   dlg[L"Chp_Nom"].SetText(last);
   GotoPrefix(last);
   dlg[L"Lab_Nom"].SetText(L"Pr\u00E9fixe pour renommer les fichiers");
@@ -287,7 +285,7 @@ int ShowRename(win::Form& owner, std::wstring& prefix, int offset) {
   int result = -1;
   if (ok) {
     const std::wstring name = dlg[L"Chp_Nom"].Text();
-    WriteSettingStr(kSection, kLastPrefixKey, name);
+    setting::Write(setting::RenameLastPrefix, name);
     prefix = name;
     result = 0;
   }

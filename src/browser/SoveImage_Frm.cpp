@@ -12,6 +12,7 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/Resample.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/Settings.h"
 #include "toolkit/CreaDos_Frm.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
@@ -241,7 +242,7 @@ void TFrm_SoveImage::Prepare(const std::wstring& fileName, const std::wstring& s
   if (!IsBlank(SourceFile) && FileExists(SourceFile) && !SameFolder(FolderOf(SourceFile), WorkTempFolder)) {
     initialPath = SourceFile;
   } else {
-    const std::wstring stored = ReadSettingFolder(L"SOVEIMG", L"PATH", L"");
+    const std::wstring stored = setting::ReadFolder(setting::SaveImagePath, L"");
     initialPath = (FolderExists(stored) ? AddSlash(stored) : AppFolder) + ExtractFileName(SourceFile);
   }
 
@@ -675,7 +676,7 @@ bool ShowSoveImage(win::Form& owner, const std::wstring& fileName, const std::ws
     ok = win::ShowModal(dlg) == win::mrOk;
     if (ok) {
       win::ProcessPendingMessages();
-      WriteSettingFolder(L"SOVEIMG", L"PATH", dlg.Dir_T.SelectedFolder(), false);
+      setting::WriteFolder(setting::SaveImagePath, dlg.Dir_T.SelectedFolder());
       resultList = dlg.ResultList;
     }
     ReturnToOwner(owner);

@@ -8,6 +8,7 @@
 
 #include "core/ColorTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/Settings.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/ToolsImg.h"
 #include "toolkit/WinTools.h"
@@ -168,7 +169,7 @@ bool TFrm_CapNewSel::Build(img::Image frozen) {
   view.UnlockPaint();
   view.SetZoomLimits(view.Zoom(), 3000);
   ScrollZoomThreshold = view.Zoom() * 1.1;
-  view.MarkOuter = ReadSettingBool(L"VEXACAP", L"OUTER", true);
+  view.MarkOuter = setting::ReadBool(setting::MarkOuter);
   ::ShowWindow(Hwnd(), SW_SHOWNOACTIVATE);
   ::UpdateWindow(Hwnd());
   LARGE_INTEGER frequency, now;
@@ -227,7 +228,7 @@ void TFrm_CapNewSel::WireDashboard() {
     ::SetFocus(Img_S().Hwnd());
     win::ProcessPendingMessages();
     const bool on = (*this)[L"Chp_Outer"].Checked();
-    WriteSettingBool(L"VEXACAP", L"OUTER", on);
+    setting::Write(setting::MarkOuter, on);
     Img_S().MarkOuter = on;
     Img_S().Refresh();
   };

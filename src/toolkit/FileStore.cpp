@@ -66,6 +66,9 @@ bool WriteNewFile(const std::wstring& path, const void* data, std::size_t size) 
 }
 
 bool ReplaceFileContents(const std::wstring& path, const void* data, std::size_t size) {
+  // Windows will not replace a read-only file; Wine, run as root, would.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   const std::wstring temp = WorkFilePath(path, WorkFileKind::Temp);
   if (!WriteNewFile(temp, data, size)) return false;
   if (::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
@@ -81,20 +84,43 @@ bool ProcessIsRunning(unsigned long processId) {
   return ::WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT;
 }
 
-int ClearWorkLeftovers(const std::wstring& folder) {
-  if (folder.empty()) return 0;
-  const std::wstring dir = AddSlash(folder);
+namespace {
+std::vector<std::wstring> FilesMatching(const std::wstring& pattern) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW fd;
-  HANDLE find = ::FindFirstFileW((dir + L"~*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  HANDLE find = ::FindFirstFileW(pattern.c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(fd.cFileName);
   } while (::FindNextFileW(find, &fd));
   ::FindClose(find);
+  return names;
+}
 
+// "vxt" and up to four hex digits: the text files' temporary names of
+// earlier versions, which bear no process number.
+bool IsEarlierTextTemp(const std::wstring& name) {
+  const std::wstring upper = UpperCase(name);
+  if (upper.size() < 9 || upper.size() > 11 || upper.compare(0, 3, L"VXT") != 0 ||
+      upper.compare(upper.size() - 4, 4, L".TMP") != 0)
+    return false;
+  return upper.find_first_not_of(L"0123456789ABCDEF", 3) == upper.size() - 4;
+}
+
+// No one has it open: it can be opened sharing nothing.
+bool NotInUse(const std::wstring& path) {
+  win::UniqueFile h(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  return static_cast<bool>(h);
+}
+}  // namespace
+
+int ClearWorkLeftovers(const std::wstring& folder) {
+  if (folder.empty()) return 0;
+  const std::wstring dir = AddSlash(folder);
   int cleared = 0;
-  for (const std::wstring& name : names) {
+  for (const std::wstring& name : FilesMatching(dir + L"vxt*.tmp"))
+    if (IsEarlierTextTemp(name) && NotInUse(dir + name) && ::DeleteFileW((dir + name).c_str())) ++cleared;
+  for (const std::wstring& name : FilesMatching(dir + L"~*")) {
     WorkFileName work;
     if (!ParseWorkFileName(name, work) || ProcessIsRunning(work.Process)) continue;
     const std::wstring path = dir + name, original = dir + work.Original;

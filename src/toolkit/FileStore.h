@@ -21,13 +21,15 @@ std::wstring WorkFilePath(const std::wstring& path, WorkFileKind kind);
 // flushed to the disk; false, with nothing left behind, when that fails.
 bool WriteNewFile(const std::wstring& path, const void* data, std::size_t size);
 // Writes a new file beside `path` and puts it in place of the old one;
-// false leaves a file already there as it was.
+// false leaves a file already there as it was (a read-only one always).
 bool ReplaceFileContents(const std::wstring& path, const void* data, std::size_t size);
 
 bool ProcessIsRunning(unsigned long processId);
 // Work files in `folder` whose maker is gone: a temporary file is removed; a
 // kept previous version is put back under its name when that name is free
-// (its deletion never ended) and removed otherwise. How many were cleared.
+// (its deletion never ended) and removed otherwise. The temporary text files
+// of earlier versions ("vxtXXXX.tmp", without a process number) go when no
+// one has them open. How many were cleared.
 int ClearWorkLeftovers(const std::wstring& folder);
 
 }  // namespace vexa

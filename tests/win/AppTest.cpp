@@ -50,7 +50,7 @@ TEST(SaveCapture, FormatExtensionCaseAndFreeNames) {
   w.SetPicture(10, 10);
   const std::wstring dest = AppFolder + L"Captures\\";
   // Png chosen, 2 and 3 taken (any letter case), a .Jpg does not block.
-  w.form[L"Chp_Ext"].SetItemIndex(2);
+  w.form.Settings.Format = 2;
   WriteSettingInt(L"CAPTURE", L"INDICE", 1);
   WritePicture(dest + L"CAPTURE_00002.PNG");
   WritePicture(dest + L"capture_00003.png");
@@ -66,7 +66,7 @@ TEST(SaveCapture, FormatExtensionCaseAndFreeNames) {
   } cases[] = {{3, 1, true, L"CAPTURE_00005.GIF"}, {3, 2, true, L"CAPTURE_00006.gif"},
                {0, 0, false, L"CAPTURE_00007.Png"}, {1, 0, true, L"CAPTURE_00008.Bmp"}};
   for (const Case& c : cases) {
-    w.form[L"Chp_Ext"].SetItemIndex(c.format);
+    w.form.Settings.Format = c.format;
     ExtCaseMode = c.caseMode;
     ASSERT_TRUE(w.form.SaveCapture(c.keepFormat));
     EXPECT_EQ(w.form.History.front(), dest + c.name);
@@ -131,7 +131,7 @@ TEST(SaveCapture, AHistoryThatCannotBeWrittenIsToldOnce) {
 TEST(SaveCapture, ClipboardOptionAndFoldersOutsideTheAnsiCodePage) {
   MainWindow w;
   w.SetPicture(33, 22);
-  w.form[L"Chp_Clip"].SetChecked(true);
+  w.form.Settings.ToClipboard = true;
   test::ScratchFolder dir;
   w.form.DestFolder = dir / L"Cl\u0416\u4E2D\\";
   ASSERT_TRUE(ForceFolders(w.form.DestFolder));
@@ -274,6 +274,9 @@ TEST(ConfigPage, FirstStartDefaultsAndChangesWrittenAtOnce) {
   EXPECT_EQ(ExtCaseMode, 1);
   ::SendMessageW(w.form[L"Chp_Mini"].Hwnd(), BM_CLICK, 0, 0);
   EXPECT_TRUE(ReadSettingBool(L"CAPTURE", L"MINIMIZE", false));
+  // The window runs on what the user chose.
+  EXPECT_EQ(w.form.Settings.ExtCase, 1);
+  EXPECT_TRUE(w.form.Settings.Minimize);
   ExtCaseMode = 0;
 }
 
@@ -370,7 +373,7 @@ TEST(Hotkeys, EditorsTakeFreeKeysAndRefuseTakenOnes) {
 TEST(CaptureCommands, DesktopCaptureFromItsHotkeyShowsTheCapture) {
   MainWindow w;
   w.form.Show(SW_SHOWNORMAL);
-  w.form[L"Chp_Delai"].SetValue(1);
+  w.form.Settings.Delay = 1;
   const DWORD start = ::GetTickCount();
   Press({VK_CONTROL, VK_MENU, 'D'});
   ASSERT_TRUE(test::WaitUntil([&] { return !w.form.History.empty() && !w.form.Busy; }, 8000));
@@ -469,7 +472,7 @@ TEST(CaptureCommands, ACancelledRegionCaptureKeepsTheTrayStateAndSaysSo) {
       w.form.MinimizeToTray();
     else
       w.form.RestoreFromTray();
-    w.form[L"Chp_MessCancel"].SetChecked(c.messageOption);
+    w.form.Settings.MessageOnCancel = c.messageOption;
     w.form.RunInteractiveCapture(kCaptureKindRegion);
     EXPECT_EQ(w.form.InTray, c.startInTray);
     EXPECT_EQ(::IsWindowVisible(w.form.Hwnd()) != FALSE, !c.startInTray);
@@ -507,7 +510,7 @@ TEST(CaptureCommands, ANonRectangularRegionIsSavedAsPng) {
 
 TEST(CaptureCommands, AnObjectTheScreenWillNotGiveIsSaidAndNeverSaved) {
   MainWindow w;
-  w.form[L"Chp_MessCancel"].SetChecked(false);
+  w.form.Settings.MessageOnCancel = false;
   std::vector<std::wstring> notices;
   win::SetModalShownHook([&](win::Form& f) {
     if (auto* screen = dynamic_cast<TFrm_CapNewSel*>(&f)) {

@@ -5,6 +5,7 @@
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/FileStore.h"
+#include "win/Handles.h"
 
 using namespace vexa;
 using vexa::test::Exists;
@@ -127,16 +128,24 @@ TEST_F(FileOpsTest, LeftoversOfAKilledRunAreCleared) {
   const std::wstring keepFree = work(L"CAPTURE_00003.Jpg", gone, WorkFileKind::Keep);
   ASSERT_TRUE(WriteBytes(user + L"CAPTURE_00004.Jpg", "newer"));
   const std::wstring keepTaken = work(L"CAPTURE_00004.Jpg", gone, WorkFileKind::Keep);
-  for (const wchar_t* other : {L"~notes.tmp", L"report.tmp", L"~$Doc.docx"}) ASSERT_TRUE(WriteBytes(user + other, "x"));
+  for (const wchar_t* other : {L"~notes.tmp", L"report.tmp", L"~$Doc.docx", L"vxtnotes.tmp"})
+    ASSERT_TRUE(WriteBytes(user + other, "x"));
+  ASSERT_TRUE(WriteBytes(user + L"vxt1A2F.tmp", "earlier version's"));
+  const std::wstring open = user + L"vxt3.tmp";
+  ASSERT_TRUE(WriteBytes(open, "being written"));
+  win::UniqueFile writer(::CreateFileW(open.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 
-  EXPECT_EQ(ClearWorkLeftovers(user), 3);
+  EXPECT_EQ(ClearWorkLeftovers(user), 4);
+  EXPECT_FALSE(Exists(user + L"vxt1A2F.tmp"));
+  EXPECT_TRUE(Exists(open));
   EXPECT_FALSE(Exists(tmp));
   EXPECT_TRUE(Exists(ours));
   EXPECT_FALSE(Exists(keepFree));
   EXPECT_EQ(ReadBytes(user + L"CAPTURE_00003.Jpg"), "CAPTURE_00003.Jpg");
   EXPECT_FALSE(Exists(keepTaken));
   EXPECT_EQ(ReadBytes(user + L"CAPTURE_00004.Jpg"), "newer");
-  for (const wchar_t* other : {L"~notes.tmp", L"report.tmp", L"~$Doc.docx"}) EXPECT_TRUE(Exists(user + other));
+  for (const wchar_t* other : {L"~notes.tmp", L"report.tmp", L"~$Doc.docx", L"vxtnotes.tmp"})
+    EXPECT_TRUE(Exists(user + other));
 }
 
 TEST_F(FileOpsTest, DeleteByPatternAndFolders) {

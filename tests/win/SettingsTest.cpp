@@ -3,6 +3,9 @@
 #include "WinTestUtil.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/Settings.h"
+
+#include <set>
 
 using namespace vexa;
 using vexa::test::ScratchFolder;
@@ -133,6 +136,34 @@ TEST_F(SettingsTest, AnEmptyOrZeroedFileIsRepairedFromWhatACrashLeft) {
     EXPECT_TRUE(test::Exists(running));  // not ours to take while its writer runs
     for (const std::wstring& f : {older, cutShort, running}) ::DeleteFileW(f.c_str());
   }
+}
+
+// One table names every key once; a missing key reads as its default and
+// loading the window's settings writes nothing.
+TEST_F(SettingsTest, TheTableOfKeysAndTheirDefaults) {
+  std::set<std::wstring> seen;
+  for (const SettingDef* def : setting::AllSettings())
+    EXPECT_TRUE(seen.insert(UpperCase(std::wstring(def->Section) + L"/" + def->Key)).second) << ToUtf8(def->Key);
+  EXPECT_EQ(seen.size(), 20u);
+  EXPECT_EQ(setting::ReadText(setting::MainLang), L"NTV");
+  EXPECT_EQ(setting::ReadText(setting::Prefix), L"CAPTURE");
+  EXPECT_EQ(setting::ReadText(setting::RenameLastPrefix), L"Prefix");
+  EXPECT_TRUE(setting::ReadBool(setting::MessageOnCancel));
+  EXPECT_TRUE(setting::ReadBool(setting::MarkOuter));
+  EXPECT_FALSE(setting::ReadBool(setting::Minimize));
+  EXPECT_EQ(setting::ReadInt(setting::HotkeyD), 0);
+  const AppSettings loaded = AppSettings::Load();
+  EXPECT_EQ(loaded.Delay, 0);
+  EXPECT_TRUE(loaded.MessageOnCancel);
+  EXPECT_FALSE(test::Exists(SettingsFile));
+
+  // A change goes to the value and to its key at once; a delay out of range is held to it.
+  AppSettings s = loaded;
+  s.Set(&AppSettings::Format, setting::Format, 2);
+  EXPECT_EQ(s.Format, 2);
+  EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"FORMAT", -1), 2);
+  setting::Write(setting::Delay, 40);
+  EXPECT_EQ(AppSettings::Load().Delay, 10);
 }
 
 TEST_F(SettingsTest, BlankSettingsFileIsTheExecutablesIni) {
