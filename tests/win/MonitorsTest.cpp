@@ -160,7 +160,8 @@ void SendMouse(POINT at, DWORD buttons) {
 
 // Runs the selection screen with `script` acting on it once shown and its
 // first-show steps done; the script ends it (or it is cancelled).
-bool RunScreen(win::ImageView& view, int kind, bool& isRectangular, const std::function<void(TFrm_CapNewSel&)>& script) {
+bool RunScreen(win::ImageView& view, int kind, bool& isRectangular,
+               const std::function<void(TFrm_CapNewSel&)>& script) {
   win::SetModalShownHook([&](win::Form& f) {
     auto& screen = dynamic_cast<TFrm_CapNewSel&>(f);
     WaitUntil([] { return false; }, 400);
@@ -233,15 +234,14 @@ TEST_F(Monitors, TheDesktopCaptureIsTheWholeVirtualScreen) {
   ASSERT_EQ(x.Width(), 2304);
   ASSERT_EQ(x.Height(), 800);
   EXPECT_TRUE(shot == x);
-  for (const RECT& r : {left.Rect(), across.Rect(), right.Rect()})
-    EXPECT_TRUE(Crop(shot, r) == Crop(x, r)) << Text(r);
+  for (const RECT& r : {left.Rect(), across.Rect(), right.Rect()}) EXPECT_TRUE(Crop(shot, r) == Crop(x, r)) << Text(r);
 }
 
 // The program's own desktop command writes the whole virtual screen.
 TEST_F(Monitors, TheDesktopCommandSavesEveryMonitor) {
   Pattern left({-1000, 40, -700, 300}, 4), across({-200, 690, 300, 790}, 5);
   MainWindow w;
-  w.form[L"Chp_Ext"].SetItemIndex(2);  // Png: pixels kept exactly
+  w.form.Settings.Format = 2;  // Png: pixels kept exactly
   const img::Image before = GrabXScreen();
   w.form.RunDirectCapture(win::CaptureSource::Desktop);
   ASSERT_EQ(w.form.History.size(), 1u);
@@ -418,7 +418,8 @@ TEST_F(Monitors, EveryDialogOpensOnTheMonitorOfItsOwner) {
   LookAtDialogs(L"message-notice");
   ShowNotice(f, LoadResString(IDS_OBJECT_NOT_GRABBED));
   LookAtDialogs(L"message-timed-notice");
-  ShowNotice(f, L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )", 2);
+  ShowNotice(f, L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )",
+             2);
   LookAtDialogs(L"existing-file");
   int choice = 0;
   ShowQueFaire(f, capture, choice, L"", 0, 0);
@@ -453,10 +454,21 @@ TEST_F(Monitors, EveryDialogOpensOnTheMonitorOfItsOwner) {
   ExpectOnTheLeftMonitor(*ActiveDlg, L"message-wait");
   CloseWaitMessage(f);
 
-  const std::vector<std::wstring> expected = {
-      L"message-yes-no", L"message-two-choices", L"message-notice", L"message-timed-notice", L"existing-file",
-      L"prefix-list", L"save-as", L"save-as-prefix-list", L"save-as-folder-history", L"save-as-new-folder",
-      L"folder-chooser", L"folder-chooser-folder-history", L"folder-chooser-new-folder", L"new-folder",
-      L"folder-history", L"message-wait"};
+  const std::vector<std::wstring> expected = {L"message-yes-no",
+                                              L"message-two-choices",
+                                              L"message-notice",
+                                              L"message-timed-notice",
+                                              L"existing-file",
+                                              L"prefix-list",
+                                              L"save-as",
+                                              L"save-as-prefix-list",
+                                              L"save-as-folder-history",
+                                              L"save-as-new-folder",
+                                              L"folder-chooser",
+                                              L"folder-chooser-folder-history",
+                                              L"folder-chooser-new-folder",
+                                              L"new-folder",
+                                              L"folder-history",
+                                              L"message-wait"};
   EXPECT_EQ(g_seen, expected);
 }
