@@ -392,10 +392,17 @@ void TFrm_CapNewSel::ImgMouseUp(int button, int x, int y) {
     if (button != 0) return;
     // Where the button was released, not where the pointer is by now: the
     // desktop point the picture shows there, as it may show every monitor
-    // reduced onto this one.
-    const POINT p = view.ViewToPicture(x, y);
-    PickX = PictureOrigin.x + p.x;
-    PickY = PictureOrigin.y + p.y;
+    // reduced onto this one. Without a picture, the screen point itself.
+    POINT p{x, y};
+    if (view.Bitmap().Empty()) {
+      ::ClientToScreen(view.Hwnd(), &p);
+    } else {
+      p = view.ViewToPicture(x, y);
+      p.x += PictureOrigin.x;
+      p.y += PictureOrigin.y;
+    }
+    PickX = p.x;
+    PickY = p.y;
     SetModalResult(win::mrOk);
     return;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -366,6 +367,11 @@ void ExpectOnTheLeftMonitor(win::Form& dialog, const std::wstring& name) {
   ::GetWindowRect(dialog.Hwnd(), &r);
   const RECT area = LeftWorkArea();
   EXPECT_TRUE(Inside(r, area)) << ToUtf8(name) << " at " << Text(r) << ", the owner's work area " << Text(area);
+  // Whole there too: every control inside it, every caption fitting.
+  std::vector<HWND> sink;
+  if (win::Control* c = dialog.Find(L"Nbt_Bidon")) sink.push_back(c->Hwnd());
+  for (const std::wstring& fault : test::LayoutFaults(dialog.Hwnd(), false, sink))
+    ADD_FAILURE() << ToUtf8(name) << ": " << ToUtf8(fault);
 }
 
 // Looks at each dialog the hook sees; `then` acts on the first one before it
@@ -471,4 +477,61 @@ TEST_F(Monitors, EveryDialogOpensOnTheMonitorOfItsOwner) {
                                               L"folder-history",
                                               L"message-wait"};
   EXPECT_EQ(g_seen, expected);
+}
+
+// A window the user moved to the left monitor, the main window staying on the
+// primary one: the dialogs placed by their owner follow it there, wherever
+// the rules about the screen's edges look at its place.
+TEST_F(Monitors, DialogsPlacedByTheirOwnerFollowItToTheLeftMonitor) {
+  MainWindow w;
+  TFrm_MainCap& f = w.form;
+  f.RestoreFromTray();
+  RECT main;
+  ::GetWindowRect(f.Hwnd(), &main);
+  ASSERT_TRUE(Inside(main, kPrimary)) << Text(main);
+  w.SetPicture(64, 48);
+  ASSERT_TRUE(f.SaveCapture(true));
+  const std::wstring capture = f.History.front();
+  Host owner({-700, 150});
+  RECT o;
+  ::GetWindowRect(owner.Hwnd(), &o);
+  ASSERT_TRUE(Inside(o, LeftWorkArea())) << Text(o);
+
+  std::vector<std::pair<std::wstring, RECT>> placed;
+  win::SetModalShownHook([&](win::Form& dialog) {
+    RECT r;
+    ::GetWindowRect(dialog.Hwnd(), &r);
+    placed.emplace_back(dialog.Caption(), r);
+    dialog.SetModalResult(win::mrCancel);
+  });
+  auto expectLast = [&](const char* what, const std::function<bool(const RECT&)>& where) {
+    ASSERT_FALSE(placed.empty()) << what;
+    const RECT r = placed.back().second;
+    EXPECT_TRUE(Inside(r, LeftWorkArea())) << what << " at " << Text(r);
+    EXPECT_TRUE(where(r)) << what << " at " << Text(r) << ", its owner at " << Text(o);
+  };
+  auto centredOnOwner = [&](const RECT& r) {
+    return std::abs((r.left + r.right) - (o.left + o.right)) <= 1 &&
+           std::abs((r.top + r.bottom) - (o.top + o.bottom)) <= 1;
+  };
+  AskYesNo(owner, L"Remplacer ?");
+  expectLast("a question centred on its owner", centredOnOwner);
+  ShowNotice(owner, L"Fait.");
+  expectLast("a notice centred on its owner", centredOnOwner);
+  int choice = 0;
+  ShowQueFaire(owner, capture, choice, L"", 0, 0);
+  expectLast("the existing-file question on its owner's screen", [](const RECT&) { return true; });
+  std::wstring prefix;
+  ShowRename(owner, prefix, -30);
+  expectLast("the prefix list 30 pixels up and left of its owner",
+             [&](const RECT& r) { return r.left == o.left - 30 && r.top == o.top - 30; });
+  std::wstring created;
+  ShowCreaDos(owner, FolderOf(capture), created, 200, 50);
+  expectLast("a new folder 200 right and 50 below its owner",
+             [&](const RECT& r) { return r.left == o.left + 200 && r.top == o.top + 50; });
+  ShowCreaDos(owner, FolderOf(capture), created, 0, 0);
+  expectLast("a new folder at its design place on its owner's screen",
+             [](const RECT& r) { return r.left == kLeftMonitor.left + 457 && r.top == kLeftMonitor.top + 280; });
+  win::SetModalShownHook(nullptr);
+  EXPECT_EQ(placed.size(), 6u);
 }
