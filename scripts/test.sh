@@ -24,7 +24,10 @@ cleanup() {
     [ -n "$p" ] && WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
   done
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" >/dev/null 2>&1 || true
-  [ -n "${VEXA_MONITORS_PID:-}" ] && kill "$VEXA_MONITORS_PID" >/dev/null 2>&1 || true
+  if [ -n "${VEXA_MONITORS_PID:-}" ]; then
+    kill "$VEXA_MONITORS_PID" >/dev/null 2>&1 || true
+    wait "$VEXA_MONITORS_PID" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 vexa_start_two_monitors || echo "test: no two-monitor display; its tests will fail" >&2
