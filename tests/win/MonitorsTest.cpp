@@ -5,6 +5,7 @@
 // by ImageMagick's import; the mouse is real input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -534,4 +535,30 @@ TEST_F(Monitors, DialogsPlacedByTheirOwnerFollowItToTheLeftMonitor) {
              [](const RECT& r) { return r.left == kLeftMonitor.left + 457 && r.top == kLeftMonitor.top + 280; });
   win::SetModalShownHook(nullptr);
   EXPECT_EQ(placed.size(), 6u);
+}
+
+// The window captures of a window on the left monitor: a maximised one keeps
+// what lies on its monitor, whose left edge is below 0, and nothing of the
+// primary monitor its frame hangs onto.
+TEST_F(Monitors, TheWindowCapturesOfAMaximisedWindowOnTheLeftMonitor) {
+  Host host({-800, 200});
+  ::ShowWindow(host.Hwnd(), SW_MAXIMIZE);
+  ::SetForegroundWindow(host.Hwnd());
+  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(::IsZoomed(host.Hwnd()));
+  ASSERT_EQ(::GetForegroundWindow(), host.Hwnd());
+  RECT frame;
+  ::GetWindowRect(host.Hwnd(), &frame);
+  const RECT window = win::CaptureRect(win::CaptureSource::Window);
+  EXPECT_TRUE(Inside(window, kLeftMonitor)) << Text(window) << ", the frame " << Text(frame);
+  EXPECT_EQ(window.left, kLeftMonitor.left);
+  EXPECT_EQ(window.top, kLeftMonitor.top);
+  EXPECT_EQ(window.right, kLeftMonitor.right);
+  EXPECT_EQ(window.bottom, std::min(frame.bottom, kLeftMonitor.bottom));
+  const RECT client = win::CaptureRect(win::CaptureSource::Client);
+  EXPECT_TRUE(Inside(client, window)) << Text(client);
+  const img::Image x = GrabXScreen();
+  for (const auto& [source, r] :
+       {std::pair{win::CaptureSource::Window, window}, std::pair{win::CaptureSource::Client, client}})
+    EXPECT_TRUE(win::CaptureScreen(source) == Crop(x, r)) << Text(r);
 }
