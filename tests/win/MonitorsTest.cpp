@@ -166,7 +166,9 @@ bool RunScreen(win::ImageView& view, int kind, bool& isRectangular,
                const std::function<void(TFrm_CapNewSel&)>& script) {
   win::SetModalShownHook([&](win::Form& f) {
     auto& screen = dynamic_cast<TFrm_CapNewSel&>(f);
-    WaitUntil([] { return false; }, 400);
+    // Its first-show steps: in front, the view focused.
+    WaitUntil([&] { return ::GetForegroundWindow() == screen.Hwnd() && ::GetFocus() == screen.Img_S().Hwnd(); }, 3000);
+    WaitUntil([] { return false; }, 100);
     script(screen);
     WaitUntil([&] { return screen.ModalResultValue() != win::mrNone; }, 3000);
     if (screen.ModalResultValue() == win::mrNone) screen.SetModalResult(win::mrCancel);
