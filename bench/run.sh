@@ -42,7 +42,7 @@ hotkey_bench() {
     fi
     export WINEPREFIX=$bench_prefix
     python3 "$root/bench/hotkey_bench.py" "$VEXA_BUILD/win/out" "$work/hotkey" "$work/screen2160.ppm"
-  ) > "$work/hotkey.txt"
+  ) > "$work/hotkey.txt" || echo "hotkey benchmark failed (its errors are above)" >> "$work/hotkey.txt"
 }
 
 # `run.sh hotkey` runs that benchmark alone.

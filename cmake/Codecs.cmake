@@ -1,9 +1,10 @@
 # JPEG and PNG codecs as two targets:
 #   target_link_libraries(x PRIVATE vexa::jpeg vexa::png)
 # vexa::jpeg gives the IJG API (jpeglib.h; include <cstdio> first), vexa::png
-# gives png.h and brings zlib along.
+# gives png.h and brings zlib along, vexa::deflate gives libdeflate.h.
 #
-# Host: Debian's -dev packages (libjpeg62-turbo-dev, libpng-dev, zlib1g-dev).
+# Host: Debian's -dev packages (libjpeg62-turbo-dev, libpng-dev, zlib1g-dev,
+# libdeflate-dev).
 # Windows: libjpeg-turbo (with SIMD) and libpng, static, built from Debian's
 # source packages with the active toolchain at configure time, so their
 # imported libraries exist before any target uses them. Later configures
@@ -33,6 +34,12 @@ if(NOT WIN32)
   target_link_libraries(vexa::jpeg INTERFACE JPEG::JPEG)
   add_library(vexa::png INTERFACE IMPORTED GLOBAL)
   target_link_libraries(vexa::png INTERFACE PNG::PNG ZLIB::ZLIB)
+  find_library(VEXA_DEFLATE_LIBRARY NAMES deflate REQUIRED)
+  find_path(VEXA_DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+  add_library(vexa::deflate UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(vexa::deflate PROPERTIES
+    IMPORTED_LOCATION "${VEXA_DEFLATE_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${VEXA_DEFLATE_INCLUDE_DIR}")
   return()
 endif()
 
@@ -177,5 +184,17 @@ set_target_properties(vexa::png PROPERTIES
   IMPORTED_LOCATION "${_vexa_codec_lib}"
   INTERFACE_INCLUDE_DIRECTORIES "${_vexa_codec_out}/include"
   INTERFACE_LINK_LIBRARIES vexa::zlib)
+
+# libdeflate is plain C with no configure step (Debian's 1.14 builds with
+# make): its library sources are compiled here, with this toolchain.
+set(_vexa_deflate "${_vexa_tp}/src/libdeflate")
+file(GLOB _vexa_deflate_sources "${_vexa_deflate}/lib/*.c" "${_vexa_deflate}/lib/x86/*.c")
+if(NOT _vexa_deflate_sources)
+  message(FATAL_ERROR "Codecs: no libdeflate sources in ${_vexa_deflate}")
+endif()
+add_library(vexa_deflate STATIC ${_vexa_deflate_sources})
+target_include_directories(vexa_deflate SYSTEM PUBLIC "${_vexa_deflate}")
+target_compile_options(vexa_deflate PRIVATE -w)
+add_library(vexa::deflate ALIAS vexa_deflate)
 
 file(LOCK "${_vexa_tp}/.build.lock" RELEASE)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fetches and unpacks Debian's libjpeg-turbo and libpng1.6 sources, with
-# Debian's patches applied, for the Windows build of the codecs.
+# Fetches and unpacks Debian's libjpeg-turbo, libpng1.6 and libdeflate
+# sources, with Debian's patches applied, for the Windows build of the codecs.
 #   usage: fetch-codec-sources.sh DIR
-# Leaves DIR/libjpeg-turbo and DIR/libpng1.6, each with a .vexa-version file
+# Leaves DIR/libjpeg-turbo, DIR/libpng1.6 and DIR/libdeflate, each with a .vexa-version file
 # naming the Debian version unpacked. A second run finds them and returns.
 set -euo pipefail
 
@@ -11,7 +11,7 @@ die() { echo "fetch-codec-sources: $*" >&2; exit 1; }
 [ $# -eq 1 ] || die "usage: $0 DIR"
 mkdir -p "$1" || die "cannot create $1"
 dir=$(cd "$1" && pwd)
-packages=(libjpeg-turbo libpng1.6)
+packages=(libjpeg-turbo libpng1.6 libdeflate)
 
 all_present() {
   local p

@@ -7,7 +7,7 @@ need_pkgs=(
   cmake ninja-build g++ pkg-config
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 libz-mingw-w64-dev nasm dpkg-dev
   googletest libgtest-dev libbenchmark-dev
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libdeflate-dev
   xvfb x11-utils xdotool fonts-liberation fonts-wine imagemagick ghostscript poppler-utils
   clang libclang-rt-14-dev libjpeg-turbo-progs netpbm scrot
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

@@ -14,13 +14,16 @@ vexa_build win
 . "$root/scripts/wine-env.sh"
 vexa_ensure_display
 vexa_ensure_prefix
-# The layout tests also run on a screen of 144 DPI, in a prefix of its own.
-dpi_prefixes=("$WINEPREFIX" "$(VEXA_DPI=144; . "$root/scripts/wine-env.sh"; vexa_ensure_prefix; echo "$WINEPREFIX")")
+# The layout tests also run at 120, 144 and 192 DPI, each in a prefix of its
+# own; 192 on a larger screen of its own display, started by its test.
+dpi_prefix() { (VEXA_DPI=$1 VEXA_SCREEN=$2; . "$root/scripts/wine-env.sh"; vexa_ensure_prefix; echo "$WINEPREFIX"); }
+dpi_prefixes=("$WINEPREFIX" "$(dpi_prefix 120 1280x800)" "$(dpi_prefix 144 1280x800)")
+own_display_prefixes=("$(dpi_prefix 192 2560x1600)")
 # The monitor tests run on an X server of two monitors, in a prefix without
 # Wine's virtual desktop.
 cleanup() {
   local p
-  for p in "${dpi_prefixes[@]}" "${mon_prefix:-}"; do
+  for p in "${dpi_prefixes[@]}" "${own_display_prefixes[@]}" "${mon_prefix:-}"; do
     [ -n "$p" ] && WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
   done
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" >/dev/null 2>&1 || true

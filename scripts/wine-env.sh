@@ -3,6 +3,8 @@
 #   VEXA_BUILD   the build root (default: <repo>/build)
 #   VEXA_DPI     the screen's DPI (default 96); another value runs in a copy
 #                of the prefix set to it, made once
+#   VEXA_SCREEN  the screen's size (default 1280x800) for a display started
+#                here and for the desktop of a DPI prefix when it is made
 #   VEXA_MONITORS  2 runs on two monitors, the primary on the right (an Xorg
 #                server of its own, see two-monitors.conf), in a copy of the
 #                prefix without Wine's virtual desktop, made once
@@ -11,6 +13,7 @@
 _vexa_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export VEXA_BUILD=${VEXA_BUILD:-$_vexa_root/build}
 export VEXA_DPI=${VEXA_DPI:-96}
+export VEXA_SCREEN=${VEXA_SCREEN:-1280x800}
 export VEXA_MONITORS=${VEXA_MONITORS:-1}
 _vexa_base_prefix=$VEXA_BUILD/wine/prefix
 export WINEPREFIX=$_vexa_base_prefix
@@ -40,7 +43,7 @@ vexa_ensure_display() {
   local n
   for n in $(seq 91 120); do
     if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then
-      Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb :$n -screen 0 "${VEXA_SCREEN}x24" -nolisten tcp >/dev/null 2>&1 &
       VEXA_XVFB_PID=$!
       export DISPLAY=:$n
       local i
@@ -176,6 +179,9 @@ _vexa_make_variant_prefix() {
 
 [HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts]
 "LogPixels"=dword:$hex
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"vexa"="$VEXA_SCREEN"
 REG
     fi
     if [ "$VEXA_MONITORS" != 1 ]; then

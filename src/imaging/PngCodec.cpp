@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "core/Parallel.h"
@@ -387,7 +388,7 @@ void CompressBand(const Prepared& p, Band& band) {
 }
 
 // The zlib stream of the image data, built in bands on every processor.
-Bytes CompressImageData(const Prepared& p, int height) {
+Bytes CompressInBands(const Prepared& p, int height) {
   const std::size_t total = (p.rowBytes + 1) * static_cast<std::size_t>(height);
   // Small pictures gain nothing from threads.
   const std::size_t minBand = std::size_t{1} << 20;
@@ -419,6 +420,49 @@ Bytes CompressImageData(const Prepared& p, int height) {
   return out;
 }
 
+// Up to this much filtered data, the rows are filtered in bands on every
+// processor into one buffer that libdeflate compresses in one call: on one
+// core that is about twice as fast as zlib at the same size on screens, and
+// three times on photos. libdeflate can neither continue a stream nor end
+// one on a block that is not the last, so larger pictures, which would need
+// that buffer beside them, go through zlib in bands instead.
+std::size_t g_wholeLimit = std::size_t{96} << 20;
+
+Bytes CompressWhole(const Prepared& p, int height) {
+  const std::size_t lineBytes = p.rowBytes + 1;
+  Bytes filtered(lineBytes * static_cast<std::size_t>(height));
+  const int count = std::max(1, std::min({ProcessorCount(), 8, height / 64}));
+  RunParallel(count, [&](int i) {
+    const int first = static_cast<int>(static_cast<long long>(height) * i / count);
+    const int end = static_cast<int>(static_cast<long long>(height) * (i + 1) / count);
+    std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(p.rowBytes), std::vector<std::uint8_t>(p.rowBytes)};
+    const std::vector<std::uint8_t> zeros(p.rowBytes, 0);
+    const std::uint8_t* previous = first > 0 ? RawRow(p, first - 1, rows[1].data()) : nullptr;
+    for (int y = first; y < end; ++y) {
+      std::vector<std::uint8_t>& slot = rows[static_cast<std::size_t>(y - first) & 1];
+      const std::uint8_t* current = RawRow(p, y, slot.data());
+      FilterRow(p, previous, current, zeros.data(), filtered.data() + lineBytes * static_cast<std::size_t>(y));
+      previous = current;
+    }
+  });
+  struct Compressor {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    ~Compressor() { libdeflate_free_compressor(c); }
+  } compressor;
+  if (!compressor.c) throw ImageError("PNG: out of memory");
+  Bytes out(libdeflate_zlib_compress_bound(compressor.c, filtered.size()));
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor.c, filtered.data(), filtered.size(), out.data(), out.size());
+  if (size == 0) throw ImageError("PNG: compression failed");
+  out.resize(size);
+  return out;
+}
+
+Bytes CompressImageData(const Prepared& p, int height) {
+  const std::size_t total = (p.rowBytes + 1) * static_cast<std::size_t>(height);
+  return total <= g_wholeLimit ? CompressWhole(p, height) : CompressInBands(p, height);
+}
+
 // Only plain values here: libpng may jump back out of any call.
 bool WritePhase(PngIo& ctx, png_structp png, png_infop info, const Prepared& prepared, const Bytes& imageData,
                 int width, int height) {
@@ -445,6 +489,12 @@ bool WritePhase(PngIo& ctx, png_structp png, png_infop info, const Prepared& pre
 }
 
 }  // namespace
+
+std::size_t SetPngWholeDeflateLimit(std::size_t bytes) {
+  const std::size_t old = g_wholeLimit;
+  g_wholeLimit = bytes;
+  return old;
+}
 
 Bytes WritePng(const Image& image, const FileParams& params) {
   if (image.Empty()) throw ImageError("PNG: empty picture");

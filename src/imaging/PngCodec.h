@@ -12,5 +12,9 @@ Image ReadPng(ByteView data, FileParams* params = nullptr);
 // Reads only the header: size, depth, colour type.
 FileParams ReadPngParams(ByteView data);
 Bytes WritePng(const Image& image, const FileParams& params = FileParams{});
+// Image data up to this many bytes once filtered is compressed in one piece,
+// larger data in bands (bounded memory); the previous limit comes back.
+// For tests of both ways.
+std::size_t SetPngWholeDeflateLimit(std::size_t bytes);
 
 }  // namespace vexa::img

@@ -7,6 +7,7 @@
 namespace vexa::win {
 
 namespace {
+// In 96-DPI units, scaled to the bar's DPI.
 constexpr int kPadX = 10;  // either side of a caption
 constexpr int kGap = 2;    // between items
 }  // namespace
@@ -62,13 +63,14 @@ std::vector<RECT> CommandBar::Layout() const {
   if (Hwnd()) ::GetClientRect(Hwnd(), &client);
   WindowDC dc(Hwnd());
   SelectObjectScope use(dc.get(), font_ ? static_cast<HGDIOBJ>(font_) : ::GetStockObject(DEFAULT_GUI_FONT));
-  int x = kGap;
+  const int dpi = WindowDpi(Hwnd()), gap = ScaleToDpi(kGap, dpi);
+  int x = gap;
   for (const auto& item : items_) {
     RECT text{0, 0, 0, 0};
     ::DrawTextW(dc.get(), item->Caption.c_str(), -1, &text, DT_SINGLELINE | DT_CALCRECT);
-    const int w = text.right + 2 * kPadX;
+    const int w = text.right + 2 * ScaleToDpi(kPadX, dpi);
     rects.push_back({x, 1, x + w, client.bottom - 1});
-    x += w + kGap;
+    x += w + gap;
   }
   return rects;
 }

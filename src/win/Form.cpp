@@ -1163,6 +1163,8 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         r = {::MulDiv(r.left, dpi_, old), ::MulDiv(r.top, dpi_, old), ::MulDiv(r.right, dpi_, old),
              ::MulDiv(r.bottom, dpi_, old)};
         c->parentClient_ = {::MulDiv(c->parentClient_.cx, dpi_, old), ::MulDiv(c->parentClient_.cy, dpi_, old)};
+        // Our own controls scale what they draw themselves.
+        if (Window* custom = c->Custom()) custom->DpiChanged(dpi_);
       }
       LOGFONTW lf{};
       ::GetObjectW(font_.get(), sizeof lf, &lf);
@@ -1260,19 +1262,6 @@ void ProcessPendingMessages() {
       ::DispatchMessageW(&msg);
     }
   }
-}
-
-int WindowDpi(HWND hwnd) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  if (hwnd && getDpiForWindow) {
-    UINT dpi = getDpiForWindow(hwnd);
-    if (dpi) return static_cast<int>(dpi);
-  }
-  WindowDC dc(nullptr);
-  int dpi = dc ? ::GetDeviceCaps(dc.get(), LOGPIXELSX) : 96;
-  return dpi > 0 ? dpi : 96;
 }
 
 }  // namespace vexa::win

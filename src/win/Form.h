@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/ColorTools.h"
+#include "win/Dpi.h"
 #include "win/Handles.h"
 #include "win/Window.h"
 
@@ -348,6 +349,6 @@ int RunMessageLoop();
 void ProcessPendingMessages();
 
 // The DPI of a window, or of the system on Windows before 10.
-int WindowDpi(HWND hwnd);
+
 
 }  // namespace vexa::win

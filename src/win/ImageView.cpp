@@ -135,8 +135,17 @@ ImageView::~ImageView() { DestroyWnd(); }
 bool ImageView::Create(HWND parent, int x, int y, int w, int h, int id) {
   const bool ok = CreateWnd(L"VexaImageView", 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, L"", x, y, w,
                             h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
-  if (ok) UpdateScrollBars();
+  if (ok) {
+    dpi_ = WindowDpi(Hwnd());
+    UpdateScrollBars();
+  }
   return ok;
+}
+
+void ImageView::DpiChanged(int newDpi) {
+  dpi_ = newDpi;
+  UpdateScrollBars();
+  ::InvalidateRect(Hwnd(), nullptr, FALSE);
 }
 
 void ImageView::Update() {
@@ -237,8 +246,8 @@ double ImageView::FitZoom() const {
   ::GetClientRect(Hwnd(), &rc);
   // The room without scroll bars.
   const LONG style = ::GetWindowLongW(Hwnd(), GWL_STYLE);
-  int w = rc.right + ((style & WS_VSCROLL) ? ::GetSystemMetrics(SM_CXVSCROLL) : 0);
-  int h = rc.bottom + ((style & WS_HSCROLL) ? ::GetSystemMetrics(SM_CYHSCROLL) : 0);
+  int w = rc.right + ((style & WS_VSCROLL) ? SystemMetricForDpi(SM_CXVSCROLL, dpi_) : 0);
+  int h = rc.bottom + ((style & WS_HSCROLL) ? SystemMetricForDpi(SM_CYHSCROLL, dpi_) : 0);
   w = std::max(w, 1);
   h = std::max(h, 1);
   return std::min(w * 100.0 / bmp.Width(), h * 100.0 / bmp.Height());
@@ -318,7 +327,7 @@ void ImageView::UpdateScrollBars() {
   RECT rc{};
   ::GetClientRect(Hwnd(), &rc);
   const LONG style = ::GetWindowLongW(Hwnd(), GWL_STYLE);
-  const int cx = ::GetSystemMetrics(SM_CXVSCROLL), cy = ::GetSystemMetrics(SM_CYHSCROLL);
+  const int cx = SystemMetricForDpi(SM_CXVSCROLL, dpi_), cy = SystemMetricForDpi(SM_CYHSCROLL, dpi_);
   const int fullW = rc.right + ((style & WS_VSCROLL) ? cx : 0);
   const int fullH = rc.bottom + ((style & WS_HSCROLL) ? cy : 0);
   Layout l = ComputeLayout();
@@ -724,7 +733,7 @@ void ImageView::DrawPath(HDC dc, const Layout& l) {
   UniqueBrush gripBrush(::CreateSolidBrush(SelectionGrips.Fill));
   SelectObjectScope useGripPen(dc, gripPen.get());
   SelectObjectScope useBrush(dc, SelectionGrips.Hollow ? ::GetStockObject(NULL_BRUSH) : gripBrush.get());
-  const int g = SelectionGrips.Size;
+  const int g = Px(SelectionGrips.Size);
   for (const POINT& p : grips) ::Rectangle(dc, p.x - g, p.y - g, p.x + g + 1, p.y + g + 1);
 }
 
@@ -808,7 +817,7 @@ int ImageView::GripAt(int x, int y) const {
                     {(left + right) / 2, bottom, kGripBottom},
                     {left, (top + bottom) / 2, kGripLeft},
                     {right, (top + bottom) / 2, kGripRight}};
-  const int reach = std::max(SelectionGrips.Size, 0) + GripCatchMargin;
+  const int reach = Px(std::max(SelectionGrips.Size, 0) + GripCatchMargin);
   const int count = SelectionGrips.MidEdges ? 8 : 4;
   int best = 0, bestDistance = reach + 1;
   for (int i = 0; i < count; ++i) {
@@ -1073,11 +1082,11 @@ void ImageView::AutoScrollTick() {
   const bool inside = p.x >= 0 && p.y >= 0 && p.x < l.clientW && p.y < l.clientH;
   int dx = 0, dy = 0;
   if (AutoScroll && (inside || Captured())) {
-    const int m = AutoScrollMargin;
-    if (p.x < m && originX_ > 0) dx = -AutoScrollStep;
-    if (p.x >= l.clientW - m && l.dispW > l.clientW && originX_ < l.dispW - l.clientW) dx = AutoScrollStep;
-    if (p.y < m && originY_ > 0) dy = -AutoScrollStep;
-    if (p.y >= l.clientH - m && l.dispH > l.clientH && originY_ < l.dispH - l.clientH) dy = AutoScrollStep;
+    const int m = Px(AutoScrollMargin), step = Px(AutoScrollStep);
+    if (p.x < m && originX_ > 0) dx = -step;
+    if (p.x >= l.clientW - m && l.dispW > l.clientW && originX_ < l.dispW - l.clientW) dx = step;
+    if (p.y < m && originY_ > 0) dy = -step;
+    if (p.y >= l.clientH - m && l.dispH > l.clientH && originY_ < l.dispH - l.clientH) dy = step;
   }
   if (dx == 0 && dy == 0) {
     ::KillTimer(Hwnd(), kAutoScrollTimer);
@@ -1195,7 +1204,7 @@ LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (AutoScroll) {
         const Layout l = ComputeLayout();
-        const int m = AutoScrollMargin;
+        const int m = Px(AutoScrollMargin);
         if ((l.dispW > l.clientW && (x < m || x >= l.clientW - m)) ||
             (l.dispH > l.clientH && (y < m || y >= l.clientH - m)))
           StartAutoScrollTimer();

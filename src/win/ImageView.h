@@ -13,6 +13,7 @@
 #include "imaging/Image.h"
 #include "imaging/PackedImage.h"
 #include "imaging/Selection.h"
+#include "win/Dpi.h"
 #include "win/Handles.h"
 #include "win/Window.h"
 
@@ -41,6 +42,7 @@ class ImageView : public Window {
   ~ImageView() override;
 
   bool Create(HWND parent, int x, int y, int w, int h, int id);
+  void DpiChanged(int newDpi) override;
 
   // The picture and its file parameters. After changing the picture itself
   // call Update(), which also fits the selection to the new size.
@@ -77,6 +79,7 @@ class ImageView : public Window {
   void SetKeepScrollBarsVisible(bool on);
   // Scrolls by itself while the mouse rests near an edge the picture goes beyond.
   bool AutoScroll = true;
+  // In 96-DPI units, as the grips' size: scaled to the window's DPI.
   int AutoScrollStep = 3;
   int AutoScrollMargin = 10;
 
@@ -280,6 +283,8 @@ class ImageView : public Window {
   POINT lastMouse_{-1, -1};
   bool dragged_ = false;
   int grip_ = 0;
+  int dpi_ = 96;
+  int Px(int units) const { return ScaleToDpi(units, dpi_); }
   img::Selection base_;  // the selection before the gesture
   Shape shape_, baseShape_;
   std::vector<img::PixPoint> path_;  // lasso or polygon being drawn

@@ -19,7 +19,8 @@ constexpr int kShortCutGap = 24;
 constexpr int kRightPad = 8;
 constexpr int kSeparatorHeight = 7;
 
-int CheckGutter() { return ::GetSystemMetrics(SM_CXMENUCHECK) + 8; }
+// The sizes below are 96-DPI units, scaled to the owner window's DPI.
+int CheckGutter(int dpi) { return SystemMetricForDpi(SM_CXMENUCHECK, dpi) + ScaleToDpi(8, dpi); }
 
 std::wstring ItemText(const MenuItem& item) {
   return item.ShortCut.empty() ? item.Caption : item.Caption + L"\t" + item.ShortCut;
@@ -39,7 +40,7 @@ wchar_t Upper(wchar_t c) {
   return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(::CharUpperW(reinterpret_cast<LPWSTR>(c))));
 }
 
-UniqueFont MenuFont(bool bold) {
+UniqueFont MenuFont(bool bold, int dpi) {
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
   if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
@@ -48,6 +49,8 @@ UniqueFont MenuFont(bool bold) {
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, ncm.cbSize, &ncm, 0);
   }
   LOGFONTW lf = ncm.lfMenuFont;
+  // The system's metrics are at its own DPI; the menu is at its owner's.
+  lf.lfHeight = ::MulDiv(lf.lfHeight, dpi, WindowDpi(nullptr));
   if (bold) lf.lfWeight = FW_BOLD;
   return UniqueFont(::CreateFontIndirectW(&lf));
 }
@@ -156,6 +159,7 @@ MenuItem* PopupMenu::Popup(HWND owner, POINT screen) {
   }
   open_ = true;
   shown_ = menu.get();
+  dpi_ = WindowDpi(owner);
   if (drawn) PrepareLook();
   // A menu opened for a window that is not in the foreground would stay
   // open when the user clicks elsewhere.
@@ -240,14 +244,14 @@ LRESULT CALLBACK PopupMenu::MenuFilter(int code, WPARAM wp, LPARAM lp) noexcept 
 }
 
 void PopupMenu::PrepareLook() {
-  font_ = MenuFont(false);
-  boldFont_ = MenuFont(true);
+  font_ = MenuFont(false, dpi_);
+  boldFont_ = MenuFont(true, dpi_);
   int width = 0;
   for (const auto& item : items_)
     if (item->Visible && !item->Separator) width = std::max<int>(width, MeasureItem(*item).cx);
   // The system adds room for a sub-menu arrow and a border; the gradient
   // spans the items and a little more, the pattern is wide enough never to repeat.
-  const int gradient = width + ::GetSystemMetrics(SM_CXMENUCHECK) + 4;
+  const int gradient = width + SystemMetricForDpi(SM_CXMENUCHECK, dpi_) + Px(4);
   background_ = GradientBrush(look_->GradientFrom, look_->GradientTo, gradient, gradient + 64);
   MENUINFO mi{};
   mi.cbSize = sizeof mi;
@@ -263,19 +267,19 @@ bool PopupMenu::Ours(ULONG_PTR itemData) const {
 }
 
 SIZE PopupMenu::MeasureItem(const MenuItem& item) const {
-  if (item.Separator) return {0, kSeparatorHeight};
+  if (item.Separator) return {0, Px(kSeparatorHeight)};
   WindowDC dc(nullptr);
   SelectObjectScope font(dc.get(), item.Default ? boldFont_.get() : font_.get());
   RECT cap{0, 0, 0, 0}, sc{0, 0, 0, 0};
   ::DrawTextW(dc.get(), item.Caption.c_str(), -1, &cap, DT_SINGLELINE | DT_CALCRECT);
-  int w = CheckGutter() + cap.right + kRightPad;
+  int w = CheckGutter(dpi_) + cap.right + Px(kRightPad);
   if (!item.ShortCut.empty()) {
     ::DrawTextW(dc.get(), item.ShortCut.c_str(), -1, &sc, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
-    w += kShortCutGap + sc.right;
+    w += Px(kShortCutGap) + sc.right;
   }
   TEXTMETRICW tm{};
   ::GetTextMetricsW(dc.get(), &tm);
-  const int h = std::max<int>(tm.tmHeight + 2 * kTextPadY, ::GetSystemMetrics(SM_CYMENUCHECK) + 4);
+  const int h = std::max<int>(tm.tmHeight + 2 * Px(kTextPadY), SystemMetricForDpi(SM_CYMENUCHECK, dpi_) + Px(4));
   return {w, h};
 }
 
@@ -294,7 +298,7 @@ void PopupMenu::DrawItem(const DRAWITEMSTRUCT& dis) const {
     ::FillRect(dc, &rc, background_.get());
   }
   if (item.Separator) {
-    RECT line{rc.left + CheckGutter() - 4, (rc.top + rc.bottom) / 2 - 1, rc.right - 2, 0};
+    RECT line{rc.left + CheckGutter(dpi_) - Px(4), (rc.top + rc.bottom) / 2 - 1, rc.right - 2, 0};
     line.bottom = line.top + 2;
     ::DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
     return;
@@ -304,7 +308,7 @@ void PopupMenu::DrawItem(const DRAWITEMSTRUCT& dis) const {
       ::SetTextColor(dc, ::GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
   if (item.Checked) {
     // A tick in the gutter, in the text's colour.
-    const int cx = rc.left + CheckGutter() / 2, cy = (rc.top + rc.bottom) / 2;
+    const int cx = rc.left + CheckGutter(dpi_) / 2, cy = (rc.top + rc.bottom) / 2;
     UniquePen pen(::CreatePen(PS_SOLID, 2, ::GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT)));
     SelectObjectScope usePen(dc, pen.get());
     POINT tick[3] = {{cx - 4, cy}, {cx - 1, cy + 3}, {cx + 4, cy - 3}};
@@ -312,8 +316,8 @@ void PopupMenu::DrawItem(const DRAWITEMSTRUCT& dis) const {
   }
   SelectObjectScope font(dc, item.Default ? boldFont_.get() : font_.get());
   RECT text = rc;
-  text.left += CheckGutter();
-  text.right -= kRightPad;
+  text.left += CheckGutter(dpi_);
+  text.right -= Px(kRightPad);
   const UINT prefix = (dis.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0;
   ::DrawTextW(dc, item.Caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | prefix);
   if (!item.ShortCut.empty())

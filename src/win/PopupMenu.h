@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ColorTools.h"
+#include "win/Dpi.h"
 #include "win/Handles.h"
 
 namespace vexa::win {
@@ -78,6 +79,7 @@ class PopupMenu {
   std::function<bool(const MSG&)> OnMenuMessage;
 
  private:
+  int Px(int units) const { return ScaleToDpi(units, dpi_); }
   UniqueMenu BuildMenu(bool drawn) const;
   void PrepareLook();
   static LRESULT CALLBACK OwnerSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
@@ -97,6 +99,7 @@ class PopupMenu {
   UniqueFont font_, boldFont_;
   UniqueBrush background_;
   HMENU shown_ = nullptr;
+  int dpi_ = 96;  // the owner window's, while open
 };
 
 }  // namespace vexa::win

@@ -1,5 +1,6 @@
 #include "win/ScreenCapture.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "win/Handles.h"
@@ -77,9 +78,16 @@ img::Image CaptureScreenArea(const RECT& area) {
     ::GdiFlush();
   }
   img::Image out(w, h);
-  std::memcpy(out.Bits(), bits, out.ByteSize());
   // The screen has no transparency: GDI leaves the fourth byte undefined.
-  for (std::size_t i = 3; i < out.ByteSize(); i += 4) out.Bits()[i] = 255;
+  // Copied and made opaque in one pass over the pixels.
+  const auto* from = static_cast<const std::uint8_t*>(bits);
+  std::uint8_t* to = out.Bits();
+  for (std::size_t i = 0; i < out.ByteSize(); i += 4) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, from + i, 4);
+    pixel |= 0xFF000000u;
+    std::memcpy(to + i, &pixel, 4);
+  }
   return out;
 }
 

@@ -106,6 +106,8 @@ bool ThumbStrip::Create(HWND parent, int x, int y, int w, int h, int id) {
   if (!CreateWnd(L"VexaThumbStrip", 0, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS, L"", x, y, w, h, parent,
                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
     return false;
+  dpi_ = WindowDpi(Hwnd());
+  ApplyLayout();
   MakeFont();
   UpdateScrollBar();
   return true;
@@ -114,12 +116,22 @@ bool ThumbStrip::Create(HWND parent, int x, int y, int w, int h, int id) {
 // ---- settings ---------------------------------------------------------------------------
 
 void ThumbStrip::SetLayout(const StripLayout& layout) {
-  const bool resize = layout.ThumbWidth != layout_.ThumbWidth || layout.ThumbHeight != layout_.ThumbHeight;
-  layout_ = layout;
-  layout_.ThumbWidth = std::max(3, layout_.ThumbWidth);
-  layout_.ThumbHeight = std::max(3, layout_.ThumbHeight);
+  design_ = layout;
+  ApplyLayout();
+}
+
+void ThumbStrip::DpiChanged(int newDpi) {
+  dpi_ = newDpi;
+  ApplyLayout();
+  MakeFont();
+}
+
+void ThumbStrip::ApplyLayout() {
+  const StripLayout old = layout_;
+  layout_ = {std::max(3, Px(design_.ThumbWidth)), std::max(3, Px(design_.ThumbHeight)), Px(design_.HorizBorder),
+             Px(design_.VertBorder),              Px(design_.UpperGap),                 Px(design_.BottomGap)};
   // Every thumbnail is made again at the new size when it is next shown.
-  if (resize)
+  if (layout_.ThumbWidth != old.ThumbWidth || layout_.ThumbHeight != old.ThumbHeight)
     for (Item& item : items_) {
       item.thumb = img::Image();
       item.ready = img::Image();
@@ -151,7 +163,7 @@ std::wstring ThumbStrip::LabelFontFace() const {
 void ThumbStrip::MakeFont() {
   if (!Hwnd()) return;
   WindowDC dc(Hwnd());
-  const int dpi = std::max(1, ::GetDeviceCaps(dc.get(), LOGPIXELSY));
+  const int dpi = dpi_;
   // "Small Fonts" is missing from some systems; then a small sans-serif face,
   // and in the end whatever the system gives for Arial.
   const std::wstring faces[] = {fontFace_, L"Tahoma", L"Arial"};
@@ -191,7 +203,7 @@ void ThumbStrip::SetGradientColor(std::optional<ColorRef> color) {
 }
 
 int ThumbStrip::IdealWidth() const {
-  return 2 * layout_.HorizBorder + layout_.ThumbWidth + ::GetSystemMetrics(SM_CXVSCROLL);
+  return 2 * layout_.HorizBorder + layout_.ThumbWidth + SystemMetricForDpi(SM_CXVSCROLL, dpi_);
 }
 
 // ---- contents ---------------------------------------------------------------------------
@@ -604,8 +616,8 @@ int ThumbStrip::AutoScrollDirection(POINT p) const {
   RECT client{};
   ::GetClientRect(Hwnd(), &client);
   if (!::PtInRect(&client, p)) return 0;
-  if (p.y < AutoScrollMargin && scrollPos_ > 0) return -1;
-  if (p.y >= client.bottom - AutoScrollMargin && scrollPos_ < MaxScrollPos()) return 1;
+  if (p.y < Px(AutoScrollMargin) && scrollPos_ > 0) return -1;
+  if (p.y >= client.bottom - Px(AutoScrollMargin) && scrollPos_ < MaxScrollPos()) return 1;
   return 0;
 }
 
@@ -620,7 +632,7 @@ void ThumbStrip::AutoScrollTick() {
     ::KillTimer(Hwnd(), kAutoScrollTimer);
     return;
   }
-  ScrollBy(dir * AutoScrollStep);
+  ScrollBy(dir * Px(AutoScrollStep));
 }
 
 LRESULT ThumbStrip::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

@@ -30,6 +30,7 @@
 
 #include "core/ColorTools.h"
 #include "imaging/Image.h"
+#include "win/Dpi.h"
 #include "win/Handles.h"
 #include "win/Window.h"
 
@@ -53,10 +54,13 @@ class ThumbStrip : public Window {
   bool Create(HWND parent, int x, int y, int w, int h, int id);
 
   // ---- settings ----
+  // Sizes are given in 96-DPI units and used scaled to the window's DPI;
+  // Layout() answers them in pixels.
   const StripLayout& Layout() const { return layout_; }
   // A new thumbnail size makes every thumbnail again from its file as it
   // is shown.
   void SetLayout(const StripLayout& layout);
+  void DpiChanged(int newDpi) override;
   // Font of the file names, in points at the window's DPI. A face the
   // system lacks gives way to a small sans-serif face.
   void SetLabelFont(const std::wstring& face, int points);
@@ -70,8 +74,8 @@ class ThumbStrip : public Window {
   int SelectionThickness = 2;
   ColorRef FrameColor = 0xA0A0A0;            // the box's one-pixel frame
   ColorRef TextColor = 0x000000;
-  // Scrolls by itself while the mouse rests within AutoScrollMargin pixels of
-  // the top or bottom edge and more thumbnails lie beyond it.
+  // Scrolls by itself while the mouse rests within AutoScrollMargin (96-DPI
+  // units) of the top or bottom edge and more thumbnails lie beyond it.
   bool AutoScroll = true;
   int AutoScrollStep = 10;
   int AutoScrollMargin = 10;
@@ -181,7 +185,12 @@ class ThumbStrip : public Window {
   void AutoScrollTick();
   int AutoScrollDirection(POINT p) const;
 
-  StripLayout layout_;
+  int Px(int units) const { return ::MulDiv(units, dpi_, 96); }
+  void ApplyLayout();
+
+  StripLayout design_;  // as given, in 96-DPI units
+  StripLayout layout_;  // in pixels
+  int dpi_ = 96;
   std::vector<Item> items_;
   int selected_ = -1;
   int scrollPos_ = 0;

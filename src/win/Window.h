@@ -43,6 +43,10 @@ class Window {
   // Destroys the window now; the object stays usable and unbound.
   void DestroyWnd();
 
+  // The window's screen moved to another DPI (its form tells each of its
+  // custom controls): sizes given in 96-DPI units are to be scaled again.
+  virtual void DpiChanged(int /*newDpi*/) {}
+
  protected:
   // Registers `className` once (our procedure, arrow cursor) and creates the window.
   bool CreateWnd(const wchar_t* className, DWORD exStyle, DWORD style, const std::wstring& title, int x,

@@ -685,3 +685,93 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
   ExpectNoLayoutFaults(*ActiveDlg, L"message-wait");
   CloseWaitMessage(f);
 }
+
+namespace {
+// A topmost window over the whole screen showing a picture pixel for pixel.
+class PatternWindow {
+ public:
+  explicit PatternWindow(const img::Image& picture) : picture_(picture) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VexaDpiPattern";
+    ::RegisterClassW(&wc);
+    hwnd_ = ::CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, picture.Width(),
+                              picture.Height(), nullptr, nullptr, wc.hInstance, nullptr);
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    test::WaitUntil([] { return false; }, 300);
+  }
+  ~PatternWindow() { ::DestroyWindow(hwnd_); }
+  // Once the screen is grabbed, out of the way of the mouse.
+  void Hide() { ::ShowWindow(hwnd_, SW_HIDE); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<PatternWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg != WM_PAINT || !self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(hwnd, &ps);
+    const img::Image& p = self->picture_;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), p.Width(), -p.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    ::SetDIBitsToDevice(dc, 0, 0, p.Width(), p.Height(), 0, 0, 0, p.Height(), p.Row(0), &bi, DIB_RGB_COLORS);
+    ::EndPaint(hwnd, &ps);
+    return 0;
+  }
+  img::Image picture_;
+  HWND hwnd_ = nullptr;
+};
+
+void MouseButton(bool down) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  ::SendInput(1, &in, sizeof in);
+  test::WaitUntil([] { return false; }, 60);
+}
+}  // namespace
+
+// At every DPI the program runs at, a rectangle dragged with the real mouse
+// on the selection screen is saved as exactly the screen's pixels under it.
+TEST(Dpi, ADraggedRegionIsExactlyTheScreenPixelsUnderIt) {
+  const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+  img::Image pattern(sw, sh);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) pattern.SetPixel(x, y, img::Argb(255, x & 0xFF, y & 0xFF, ((x >> 8) << 4) | (y >> 8)));
+  MainWindow w;
+  w.form.Settings.Format = 2;  // PNG: the file holds the pixels themselves
+  PatternWindow shown(pattern);
+  // Away from the dashboard, which starts at the top left.
+  const POINT from{sw * 9 / 20, sh * 2 / 5}, to{sw * 4 / 5, sh * 4 / 5};
+  bool selected = false;
+  win::SetModalShownHook([&](win::Form& f) {
+    auto& screen = dynamic_cast<TFrm_CapNewSel&>(f);
+    shown.Hide();
+    test::MoveCursorTo(from);
+    MouseButton(true);
+    test::MoveCursorTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    test::MoveCursorTo(to);
+    MouseButton(false);
+    selected = screen.Img_S().HasSelection();
+    if (selected)
+      test::TapKeys({VK_RETURN});
+    else
+      screen.SetModalResult(win::mrCancel);
+  });
+  w.form.Settings.MessageOnCancel = false;
+  w.form.RunInteractiveCapture(kCaptureKindRegion);
+  win::SetModalShownHook(nullptr);
+  ASSERT_TRUE(selected);
+  ASSERT_EQ(w.form.History.size(), 1u);
+  const std::string data = test::ReadBytes(w.form.History.front());
+  const img::Image saved =
+      img::ReadImageData(img::ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  ASSERT_EQ(saved.Width(), to.x - from.x + 1);
+  ASSERT_EQ(saved.Height(), to.y - from.y + 1);
+  int wrong = 0;
+  for (int y = 0; y < saved.Height(); ++y)
+    for (int x = 0; x < saved.Width(); ++x)
+      if (saved.Pixel(x, y) != pattern.Pixel(from.x + x, from.y + y)) ++wrong;
+  EXPECT_EQ(wrong, 0) << "at " << ::GetDeviceCaps(::GetDC(nullptr), LOGPIXELSY) << " DPI";
+}

@@ -3,6 +3,7 @@
 
 #include "WinTestUtil.h"
 #include "win/Form.h"
+#include "win/ThumbStrip.h"
 
 using namespace vexa;
 using namespace vexa::win;
@@ -139,6 +140,44 @@ TEST(Form, AnchorsFollowResizeAndDpiScales) {
   EXPECT_EQ((name1.right - name1.left) - (name0.right - name0.left), 50);
   EXPECT_EQ(chk1.left, chk0.left);       // top-left: stays
   EXPECT_EQ(chk1.top, chk0.top);
+}
+
+// A move to a screen of another DPI: the form's controls, and what our own
+// controls draw themselves, follow; nothing stays at the old scale.
+TEST(Form, ADpiChangeReachesEveryControlOfTheForm) {
+  static const ControlDesign kViews[] = {
+      {Kind::ThumbStrip, L"Tmb", nullptr, 0, 0, 200, 300},
+      {Kind::ImageView, L"Img", nullptr, 200, 0, 200, 300},
+      {Kind::CommandBar, L"Bar", nullptr, 0, 300, 400, 24},
+  };
+  Form f;
+  f.SetDesignClientSize(400, 324);
+  ASSERT_TRUE(f.CreateForm(L"Views", 420, 360));
+  f.Build(kViews);
+  ThumbStrip& strip = f[L"Tmb"].As<ThumbStrip>();
+  strip.SetLayout({150, 150, 8, 8, 2, 2});
+  const int dpi = f.Dpi();
+  const StripLayout before = strip.Layout();
+  const int ideal = strip.IdealWidth(), label = strip.LabelHeight();
+  const RECT bar = f[L"Bar"].Bounds();
+
+  const int doubled = dpi * 2;
+  RECT wr;
+  ::GetWindowRect(f.Hwnd(), &wr);
+  RECT suggested{wr.left, wr.top, wr.left + 2 * (wr.right - wr.left), wr.top + 2 * (wr.bottom - wr.top)};
+  ::SendMessageW(f.Hwnd(), WM_DPICHANGED, MAKEWPARAM(doubled, doubled), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(f.Dpi(), doubled);
+  const StripLayout after = strip.Layout();
+  EXPECT_EQ(after.ThumbWidth, 2 * before.ThumbWidth);
+  EXPECT_EQ(after.ThumbHeight, 2 * before.ThumbHeight);
+  EXPECT_EQ(after.VertBorder, 2 * before.VertBorder);
+  EXPECT_GT(strip.IdealWidth(), ideal + before.ThumbWidth);
+  EXPECT_GT(strip.LabelHeight(), label);  // the names' font too
+  const RECT bar2 = f[L"Bar"].Bounds();
+  EXPECT_NEAR(bar2.bottom - bar2.top, 2 * (bar.bottom - bar.top), 1);
+  // Setting the layout again keeps it at the new DPI.
+  strip.SetLayout({100, 100, 8, 8, 2, 2});
+  EXPECT_EQ(strip.Layout().ThumbWidth, ::MulDiv(100, doubled, 96));
 }
 
 TEST(Form, AWindowLargerThanTheWorkAreaIsShrunkIntoIt) {

@@ -237,20 +237,26 @@ Image FilterMix(int w, int h, bool alpha) {
 
 TEST(Png, FiltersChosenRowByRowReadBackWithLibpngAndImageMagick) {
   TempDir dir;
-  for (bool alpha : {false, true})
-    for (int processors : {1, 3}) {
-      SCOPED_TRACE(std::string(alpha ? "rgba" : "rgb") + ", " + std::to_string(processors) + " threads");
-      const Image img = FilterMix(700, 900, alpha);
-      vexa::SetProcessorCount(processors);
-      FileParams p;
-      p.SamplesPerPixel = alpha ? 4 : 3;
-      const Bytes png = WritePng(img, p);
-      vexa::SetProcessorCount(0);
-      const std::array<int, 5> use = FilterUse(png, 700 * (alpha ? 4u : 3u) + 1, 900);
-      for (int f = 0; f < 5; ++f) EXPECT_GT(use[static_cast<std::size_t>(f)], 0) << "filter " << f;
-      // libpng (through our reader) and ImageMagick read every pixel back.
-      EXPECT_EQ(ReadPng(png), img);
-      WriteFile(dir / "mix.png", png);
-      EXPECT_EQ(MaxChannelDiff(ReadWithImageMagick(dir / "mix.png"), img), 0);
-    }
+  // Compressed in one piece by libdeflate, or by zlib in bands joined into
+  // one stream (as pictures too large for one piece are).
+  for (bool whole : {true, false})
+    for (bool alpha : {false, true})
+      for (int processors : {1, 3}) {
+        SCOPED_TRACE(std::string(whole ? "whole, " : "bands, ") + (alpha ? "rgba" : "rgb") + ", " +
+                     std::to_string(processors) + " threads");
+        const Image img = FilterMix(700, 900, alpha);
+        vexa::SetProcessorCount(processors);
+        const std::size_t limit = SetPngWholeDeflateLimit(whole ? std::size_t{96} << 20 : 0);
+        FileParams p;
+        p.SamplesPerPixel = alpha ? 4 : 3;
+        const Bytes png = WritePng(img, p);
+        SetPngWholeDeflateLimit(limit);
+        vexa::SetProcessorCount(0);
+        const std::array<int, 5> use = FilterUse(png, 700 * (alpha ? 4u : 3u) + 1, 900);
+        for (int f = 0; f < 5; ++f) EXPECT_GT(use[static_cast<std::size_t>(f)], 0) << "filter " << f;
+        // libpng (through our reader) and ImageMagick read every pixel back.
+        EXPECT_EQ(ReadPng(png), img);
+        WriteFile(dir / "mix.png", png);
+        EXPECT_EQ(MaxChannelDiff(ReadWithImageMagick(dir / "mix.png"), img), 0);
+      }
 }
