@@ -280,32 +280,49 @@ TEST_F(Monitors, ARegionDraggedAcrossTheBorderIsTheScreenUnderIt) {
   Pattern across({-300, 150, 300, 450}, 8);
   Host host({400, 450});
   const img::Image x = GrabXScreen();
-  bool isRect = false;
-  img::PixRect box{};
-  const bool ok = RunScreen(host.View(), kCaptureKindRegion, isRect, [&](TFrm_CapNewSel& s) {
-    // Picture x 1024 is the border; from the left monitor's pattern to the primary's.
-    SendMouse(ScreenPointShowing(s, {800, 200}), 0);
-    SendMouse(ScreenPointShowing(s, {800, 200}), MOUSEEVENTF_LEFTDOWN);
-    SendMouse(ScreenPointShowing(s, {1000, 300}), 0);
-    SendMouse(ScreenPointShowing(s, {1250, 400}), 0);
-    SendMouse(ScreenPointShowing(s, {1250, 400}), MOUSEEVENTF_LEFTUP);
-    ASSERT_TRUE(WaitUntil([&] { return s.Img_S().HasSelection(); }, 2000));
-    box = s.Img_S().Selection().Box();
-    // A right click with a selection captures.
-    SendMouse(ScreenPointShowing(s, {1000, 300}), MOUSEEVENTF_RIGHTDOWN);
-    SendMouse(ScreenPointShowing(s, {1000, 300}), MOUSEEVENTF_RIGHTUP);
-  });
-  ASSERT_TRUE(ok);
-  EXPECT_TRUE(isRect);
-  // Where the mouse went, give or take the pixel the reduced view rounds to.
-  EXPECT_NEAR(box.Left, 800, 2);
-  EXPECT_NEAR(box.Top, 200, 2);
-  EXPECT_NEAR(box.Right, 1251, 2);
-  EXPECT_NEAR(box.Bottom, 401, 2);
-  const RECT onScreen{box.Left + kVirtual.left, box.Top, box.Right + kVirtual.left, box.Bottom};
-  EXPECT_LT(onScreen.left, 0);
-  EXPECT_GT(onScreen.right, 0);
-  EXPECT_TRUE(host.View().Bitmap() == Crop(x, onScreen)) << Text(onScreen);
+  // Picture x 1024 is the border: from the left monitor's pattern to the
+  // primary's, on the reduced picture (a view pixel covers about two) and
+  // zoomed to 100 % around the border (one for one).
+  struct Case {
+    double zoom;  // 0: as the screen opens, fitted
+    POINT from, to;
+    int slack;
+  } cases[] = {{0, {800, 200}, {1250, 400}, 2}, {100, {900, 220}, {1150, 380}, 0}};
+  for (const Case& c : cases) {
+    bool isRect = false;
+    img::PixRect box{};
+    const bool ok = RunScreen(host.View(), kCaptureKindRegion, isRect, [&](TFrm_CapNewSel& s) {
+      if (c.zoom != 0) {
+        const POINT border = s.Img_S().PictureToView(1024, 300);
+        s.Img_S().SetZoomAt(c.zoom, border.x, border.y);
+        s.UpdateScrollBars();
+        WaitUntil([] { return false; }, 100);
+        EXPECT_DOUBLE_EQ(s.Img_S().Zoom(), c.zoom);
+      }
+      const POINT middle{(c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2};
+      SendMouse(ScreenPointShowing(s, c.from), 0);
+      SendMouse(ScreenPointShowing(s, c.from), MOUSEEVENTF_LEFTDOWN);
+      SendMouse(ScreenPointShowing(s, middle), 0);
+      SendMouse(ScreenPointShowing(s, c.to), 0);
+      SendMouse(ScreenPointShowing(s, c.to), MOUSEEVENTF_LEFTUP);
+      ASSERT_TRUE(WaitUntil([&] { return s.Img_S().HasSelection(); }, 2000));
+      box = s.Img_S().Selection().Box();
+      // A right click with a selection captures.
+      SendMouse(ScreenPointShowing(s, middle), MOUSEEVENTF_RIGHTDOWN);
+      SendMouse(ScreenPointShowing(s, middle), MOUSEEVENTF_RIGHTUP);
+    });
+    ASSERT_TRUE(ok) << c.zoom;
+    EXPECT_TRUE(isRect);
+    // Where the mouse went, give or take the pixel a reduced view rounds to.
+    EXPECT_NEAR(box.Left, c.from.x, c.slack) << c.zoom;
+    EXPECT_NEAR(box.Top, c.from.y, c.slack) << c.zoom;
+    EXPECT_NEAR(box.Right, c.to.x + 1, c.slack) << c.zoom;
+    EXPECT_NEAR(box.Bottom, c.to.y + 1, c.slack) << c.zoom;
+    const RECT onScreen{box.Left + kVirtual.left, box.Top, box.Right + kVirtual.left, box.Bottom};
+    EXPECT_LT(onScreen.left, 0);
+    EXPECT_GT(onScreen.right, 0);
+    EXPECT_TRUE(host.View().Bitmap() == Crop(x, onScreen)) << Text(onScreen);
+  }
 }
 
 TEST_F(Monitors, TheObjectPickWorksOnTheLeftMonitor) {
