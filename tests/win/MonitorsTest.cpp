@@ -57,7 +57,7 @@ img::Image ReadPicture(const std::wstring& path) {
 img::Image GrabXScreen() {
   static int count = 0;
   const std::string stem = "/tmp/vexa-xgrab-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++count);
-  const std::wstring final = WinPathOf(FromUtf8(stem + ".png"));
+  const std::wstring picture = WinPathOf(FromUtf8(stem + ".png"));
   std::wstring cmd = FromUtf8("\"Z:\\bin\\sh\" -c \"import -window root png24:" + stem + ".tmp && mv " + stem +
                               ".tmp " + stem + ".png\"");
   STARTUPINFOW si{};
@@ -69,12 +69,12 @@ img::Image GrabXScreen() {
   }
   if (pi.hThread) ::CloseHandle(pi.hThread);
   if (pi.hProcess) ::CloseHandle(pi.hProcess);
-  if (!WaitUntil([&] { return Exists(final); }, 20000)) {
+  if (!WaitUntil([&] { return Exists(picture); }, 20000)) {
     ADD_FAILURE() << "import wrote no picture";
     return img::Image();
   }
-  img::Image shot = ReadPicture(final);
-  ::DeleteFileW(final.c_str());
+  img::Image shot = ReadPicture(picture);
+  ::DeleteFileW(picture.c_str());
   return shot;
 }
 
