@@ -10,8 +10,10 @@ need_pkgs=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libdeflate-dev
   xvfb x11-utils xdotool fonts-liberation fonts-wine imagemagick ghostscript poppler-utils
   clang libclang-rt-14-dev libjpeg-turbo-progs netpbm scrot
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
-need_i386=(wine wine32:i386)
+# The 32-bit Xinerama and RandR libraries let Wine see more than one monitor.
+need_i386=(wine wine32:i386 libxinerama1:i386 libxrandr2:i386)
 
 missing=()
 for p in "${need_pkgs[@]}" "${need_i386[@]}"; do

@@ -14,4 +14,5 @@ wine "$@"
 rc=$?
 wineserver -k 2>/dev/null
 kill "$VEXA_XVFB_PID" 2>/dev/null
+wait "$VEXA_XVFB_PID" 2>/dev/null
 exit $rc

@@ -76,11 +76,17 @@ bool ShowQueFaire(win::Form& owner, const std::wstring& filePath, int& choice, c
   const HWND h = dlg.Hwnd();
   FitControlsToForm(dlg, 4);
   if (!IsBlank(caption)) dlg.SetCaption(caption);
+  // The screen is the owner's monitor: with several, the question opens
+  // where the user works, whichever side of the primary one that is.
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ::GetMonitorInfoW(::MonitorFromWindow(owner.Hwnd(), MONITOR_DEFAULTTOPRIMARY), &mi);
+  const RECT screen = mi.rcMonitor;
   auto centreOnScreen = [&] {
     RECT r{};
     ::GetWindowRect(h, &r);
-    const int x = (::GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
-    const int y = (::GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+    const int x = screen.left + ((screen.right - screen.left) - (r.right - r.left)) / 2;
+    const int y = screen.top + ((screen.bottom - screen.top) - (r.bottom - r.top)) / 2;
     ::SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   };
   centreOnScreen();
@@ -89,7 +95,9 @@ bool ShowQueFaire(win::Form& owner, const std::wstring& filePath, int& choice, c
   ::SetWindowPos(h, nullptr, left != 0 ? left : r.left, top != 0 ? top : r.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::GetWindowRect(h, &r);
-  if (r.top < -3 || r.left < -3) centreOnScreen();
+  // Off the desktop: a monitor may lie left of or above 0,0.
+  if (r.top < ::GetSystemMetrics(SM_YVIRTUALSCREEN) - 3 || r.left < ::GetSystemMetrics(SM_XVIRTUALSCREEN) - 3)
+    centreOnScreen();
   KeepOnMonitor(h);
   win::Control& message = dlg[L"Lab_Mess"];
   message.SetText(FillPlaceholders(message.Text(), ExtractFileName(filePath)));

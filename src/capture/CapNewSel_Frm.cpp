@@ -157,7 +157,9 @@ bool TFrm_CapNewSel::Build(img::Image frozen) {
   view.SetFilter(win::ZoomFilter::Lanczos3);
   view.LockPaint();
   ResetImageView(view);
-  img::Image desktop = frozen.Empty() ? win::CaptureScreen(win::CaptureSource::Desktop) : std::move(frozen);
+  const RECT desktopRect = win::CaptureRect(win::CaptureSource::Desktop);
+  PictureOrigin = {desktopRect.left, desktopRect.top};
+  img::Image desktop = frozen.Empty() ? win::CaptureScreenArea(desktopRect) : std::move(frozen);
   if (!desktop.Empty()) {
     view.Bitmap() = std::move(desktop);
     view.Update();
@@ -388,9 +390,17 @@ void TFrm_CapNewSel::ImgMouseUp(int button, int x, int y) {
   win::ImageView& view = Img_S();
   if (ObjectMode()) {
     if (button != 0) return;
-    // Where the button was released, not where the pointer is by now.
+    // Where the button was released, not where the pointer is by now: the
+    // desktop point the picture shows there, as it may show every monitor
+    // reduced onto this one. Without a picture, the screen point itself.
     POINT p{x, y};
-    ::ClientToScreen(view.Hwnd(), &p);
+    if (view.Bitmap().Empty()) {
+      ::ClientToScreen(view.Hwnd(), &p);
+    } else {
+      p = view.ViewToPicture(x, y);
+      p.x += PictureOrigin.x;
+      p.y += PictureOrigin.y;
+    }
     PickX = p.x;
     PickY = p.y;
     SetModalResult(win::mrOk);

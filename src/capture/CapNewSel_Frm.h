@@ -33,6 +33,9 @@ class TFrm_CapNewSel : public win::Form {
   bool Busy = true;
   int MagicSeedX = -1, MagicSeedY = -1;
   int PickX = -1, PickY = -1;
+  // The desktop point the frozen picture's top-left pixel shows: the virtual
+  // screen's corner, left of or above 0,0 when a monitor lies there.
+  POINT PictureOrigin{};
   double ScrollZoomThreshold = 0;
   // When the frozen picture was first on screen (performance counter, ms).
   double PicturePaintedMs = 0;

@@ -125,6 +125,12 @@ bool ShowCreaDos(win::Form& owner, const std::wstring& currentFolder, std::wstri
   HWND h = dlg.Hwnd();
   RECT ownerRect{};
   ::GetWindowRect(owner.Hwnd(), &ownerRect);
+  // The design place is on the owner's monitor, so the dialog opens where
+  // its owner is when there are several.
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ::GetMonitorInfoW(::MonitorFromWindow(owner.Hwnd(), MONITOR_DEFAULTTOPRIMARY), &mi);
+  const int designLeft = mi.rcMonitor.left + kDesignLeft, designTop = mi.rcMonitor.top + kDesignTop;
   RECT r{};
   ::GetWindowRect(h, &r);
   const int height = dlg.Scale(kHeight);
@@ -134,10 +140,10 @@ bool ShowCreaDos(win::Form& owner, const std::wstring& currentFolder, std::wstri
     if (kDesignLeft < 80 || kDesignTop < 80)
       CentreOnWindow(h, owner.Hwnd());
     else
-      ::SetWindowPos(h, nullptr, kDesignLeft, kDesignTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      ::SetWindowPos(h, nullptr, designLeft, designTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
-    const int left = leftOffset != 0 ? ownerRect.left + leftOffset : kDesignLeft;
-    const int top = topOffset != 0 ? ownerRect.top + topOffset : kDesignTop;
+    const int left = leftOffset != 0 ? ownerRect.left + leftOffset : designLeft;
+    const int top = topOffset != 0 ? ownerRect.top + topOffset : designTop;
     ::SetWindowPos(h, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ::GetWindowRect(h, &r);

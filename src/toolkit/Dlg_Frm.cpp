@@ -490,7 +490,12 @@ void TFrm_Dlg::Place(int top, int left) {
   } else if (top == -2 || left == -2) {
     at = CentredOn(DesktopRect(), w, h);
   } else if (top == 0 && left == 0) {
-    if (at.y < 80 || at.x < 80) at = CentredOnMainWindow(w, h);
+    // Near the top or left edge of its monitor, which may lie left of or above 0,0.
+    const RECT centred{at.x, at.y, at.x + w, at.y + h};
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ::GetMonitorInfoW(::MonitorFromRect(&centred, MONITOR_DEFAULTTONEAREST), &mi);
+    if (at.y - mi.rcMonitor.top < 80 || at.x - mi.rcMonitor.left < 80) at = CentredOnMainWindow(w, h);
   } else {
     if (top != 0) at.y = top;
     if (left != 0) at.x = left;

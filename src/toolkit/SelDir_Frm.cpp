@@ -480,7 +480,11 @@ void PlaceByOwner(HWND hwnd, HWND owner, int offset) {
   if (offset == 0) return;
   RECT o{};
   ::GetWindowRect(owner, &o);
-  if (o.top <= 100 || o.left <= 100) return;
+  // Measured from the owner's monitor, which may lie left of or above 0,0.
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &mi);
+  if (o.top - mi.rcMonitor.top <= 100 || o.left - mi.rcMonitor.left <= 100) return;
   ::SetWindowPos(hwnd, nullptr, o.left + offset, o.top + offset, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   KeepOnMonitor(hwnd);
 }

@@ -118,7 +118,7 @@ void SizeClientArea(win::Form& form, int designWidth, int designHeight);
 void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> design, int designWidth,
                       int designHeight);
 // Moves a window `offset` pixels right and down of its owner's top-left
-// corner, when an offset is given and the owner stands clear of the screen's
+// corner, when an offset is given and the owner stands clear of its monitor's
 // top-left corner (more than 100 pixels), then onto its monitor.
 void PlaceByOwner(HWND hwnd, HWND owner, int offset);
 // Centres a window on another one (the main window, or the given fallback).

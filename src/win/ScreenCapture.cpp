@@ -26,13 +26,12 @@ RECT CaptureRect(CaptureSource source) {
       HWND fg = ::GetForegroundWindow();
       if (!fg || !::GetWindowRect(fg, &r)) return RECT{};
       if (::IsZoomed(fg)) {
-        // A maximised window's frame hangs off its monitor; keep what is on it.
+        // A maximised window's frame hangs off its monitor on every side, onto
+        // the next monitor where there is one; keep what is on its own.
         MONITORINFO mi{};
         mi.cbSize = sizeof mi;
-        if (::GetMonitorInfoW(::MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST), &mi)) {
-          if (r.left < mi.rcMonitor.left) r.left = mi.rcMonitor.left;
-          if (r.top < mi.rcMonitor.top) r.top = mi.rcMonitor.top;
-        }
+        if (::GetMonitorInfoW(::MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST), &mi))
+          ::IntersectRect(&r, &r, &mi.rcMonitor);
       }
       break;
     }

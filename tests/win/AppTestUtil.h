@@ -13,6 +13,7 @@
 #include "imaging/ImageFiles.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/TextFiles.h"
+#include "toolkit/WinTools.h"
 
 namespace vexa::test {
 
@@ -30,6 +31,10 @@ class MainWindow {
   }
   ~MainWindow() {
     form.DestroyWnd();
+    // Unbound before it went, the window could not undo what it set for the
+    // whole program: later windows must not take it for their owner or call it.
+    SetAppMainWindow(nullptr);
+    win::SetQueuedMessageHook(nullptr);
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }

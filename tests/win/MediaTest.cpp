@@ -52,6 +52,8 @@ TEST(ScreenCapture, SourcesCoverWhatTheyName) {
   const RECT max = CaptureRect(CaptureSource::Window);
   EXPECT_GE(max.left, 0);
   EXPECT_GE(max.top, 0);
+  EXPECT_LE(max.right, ::GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_LE(max.bottom, ::GetSystemMetrics(SM_CYSCREEN));
 }
 
 TEST(ScreenCapture, EmptyAreaGivesNoPicture) {
