@@ -148,7 +148,7 @@ void StartWithMovedHistory() {
     t = Clock::now();
     std::vector<std::wstring> list;
     std::wstring joined;
-    LoadFileList(list, data + L"HistoCap.txt", false, true, false, joined);
+    LoadFileList(list, data + L"HistoCap.txt", {.DropMissing = true}, joined);
     std::printf("app/start_phases                opening the moved-file history %.1f ms, mending the capture history "
                 "%.1f ms (%zu of %d found)\n",
                 open, Ms(Clock::now() - t), list.size(), kLines);

@@ -316,7 +316,8 @@ void TFrm_MainCap::RunInstallHandOver() {
   if (FolderExists(install)) {
     const std::pair<const wchar_t*, const std::wstring*> moves[] = {
         {L"*.Lng", &AppFolder}, {L"*.dll", &AppFolder}, {L"*.chm", &HelpFolder}, {L"*.Rtf", &RtfFolder}};
-    for (const auto& [pattern, destination] : moves) MoveFileOrFolder(install + pattern, *destination, false, false, true);
+    for (const auto& [pattern, destination] : moves)
+      MoveFileOrFolder(install + pattern, *destination, {.IsWork = true});
     DeleteFolder(install, false, true);
     std::vector<std::wstring> lines;
     if (FileExists(hint) && ReadTextLines(hint, lines) && !lines.empty() && lines.front() == L"ENG") {
@@ -358,7 +359,7 @@ void TFrm_MainCap::ClearLeftovers() {
 
 void TFrm_MainCap::LoadHistory() {
   std::wstring joined;
-  LoadFileList(History, HistoryFile(), true, true, false, joined);
+  LoadFileList(History, HistoryFile(), {.SaveIfChanged = true, .DropMissing = true}, joined);
   if (History.size() > kHistoryShown) History.resize(kHistoryShown);
   Tmb_I().Fill(History);
 }

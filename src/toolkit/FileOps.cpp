@@ -199,14 +199,14 @@ bool DeleteFolder(const std::wstring& folder, bool toRecycle, bool isWork) {
   return ShellFileOp(target, L"", TFileOpKind::fokDelete, QuietFileOps | (recycle ? foAllowUndo : 0u));
 }
 
-TFileOpeResult CopyFileOrFolder(const std::wstring& source, const std::wstring& destination, bool unique,
-                                bool toRecycle, bool isWork) {
-  return CopyOrMove(source, destination, unique, toRecycle, isWork, TFileOpKind::fokCopy);
+TFileOpeResult CopyFileOrFolder(const std::wstring& source, const std::wstring& destination,
+                                const CopyOptions& options) {
+  return CopyOrMove(source, destination, options.Unique, options.ToRecycle, options.IsWork, TFileOpKind::fokCopy);
 }
 
-TFileOpeResult MoveFileOrFolder(const std::wstring& source, const std::wstring& destination, bool unique,
-                                bool toRecycle, bool isWork) {
-  return CopyOrMove(source, destination, unique, toRecycle, isWork, TFileOpKind::fokMove);
+TFileOpeResult MoveFileOrFolder(const std::wstring& source, const std::wstring& destination,
+                                const CopyOptions& options) {
+  return CopyOrMove(source, destination, options.Unique, options.ToRecycle, options.IsWork, TFileOpKind::fokMove);
 }
 
 std::wstring UniqueCopyName(const std::wstring& path) {

@@ -47,10 +47,15 @@ bool ShellFileOp(const std::wstring& from, const std::wstring& to, TFileOpKind k
 // goes through RecycleFile.
 bool DeleteFileSafe(const std::wstring& path, bool toRecycle, bool isWork);
 bool DeleteFolder(const std::wstring& folder, bool toRecycle, bool isWork);
-TFileOpeResult CopyFileOrFolder(const std::wstring& source, const std::wstring& destination, bool unique,
-                                bool toRecycle, bool isWork);
-TFileOpeResult MoveFileOrFolder(const std::wstring& source, const std::wstring& destination, bool unique,
-                                bool toRecycle, bool isWork);
+struct CopyOptions {
+  bool Unique = false;     // a free copy name rather than replacing a file there
+  bool ToRecycle = false;  // a replaced file goes to the recycle bin whatever the folder
+  bool IsWork = false;     // the program's own working files: replaced files go for good
+};
+TFileOpeResult CopyFileOrFolder(const std::wstring& source, const std::wstring& destination,
+                                const CopyOptions& options = {});
+TFileOpeResult MoveFileOrFolder(const std::wstring& source, const std::wstring& destination,
+                                const CopyOptions& options = {});
 std::wstring UniqueCopyName(const std::wstring& path);
 std::wstring ApplyExtCase(const std::wstring& path);
 // The cleaned name, or empty when the application folder's file system refuses it.

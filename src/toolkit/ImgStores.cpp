@@ -225,8 +225,8 @@ bool FollowMoves(std::wstring& path, bool exists) {
 
 bool ResolveMovedFile(std::wstring& path) { return FollowMoves(path, FileExists(path)); }
 
-void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName, bool saveIfChanged, bool dropMissing,
-                  bool dedupe, std::wstring& joined) {
+void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName, const FileListOptions& options,
+                  std::wstring& joined) {
   list.clear();
   joined.clear();
   bool changed = false;
@@ -254,12 +254,12 @@ void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName,
             if (FollowMoves(moved, false)) {
               list[k] = moved;
               changed = handled = true;
-            } else if (dropMissing) {
+            } else if (options.DropMissing) {
               dropped[k] = 1;
               changed = handled = true;
             }
           }
-          if (!handled && dedupe && !seen.insert(LowerCase(list[k])).second) dropped[k] = 1;
+          if (!handled && options.Dedupe && !seen.insert(LowerCase(list[k])).second) dropped[k] = 1;
         }
       } catch (const std::exception&) {
         compact();
@@ -270,7 +270,7 @@ void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName,
     }
   }
   // The list is complete in memory even when its file cannot be rewritten.
-  if (changed && saveIfChanged) WriteTextLines(fileName, list);
+  if (changed && options.SaveIfChanged) WriteTextLines(fileName, list);
   if (!list.empty()) joined = JoinList(list, L'|');
 }
 

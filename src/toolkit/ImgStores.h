@@ -54,11 +54,17 @@ void StripNameIndex(const std::wstring& name, std::wstring& stripped);
 // first; a record leading back to a path already reached ends the search.
 // path keeps the last path reached; true when a file exists there.
 bool ResolveMovedFile(std::wstring& path);
+struct FileListOptions {
+  bool SaveIfChanged = false;  // write the list back when an entry was mended or dropped
+  bool DropMissing = false;    // drop entries whose file is gone and not found through the history
+  bool Dedupe = false;         // a path seen nearer the end removes the earlier one
+};
 // The lines of fileName, from the last to the first: a missing file is
-// mended through the history, or dropped when dropMissing; with dedupe a path
-// seen nearer the end removes the earlier one. Written back when an entry was
-// mended or dropped and saveIfChanged. joined: the entries joined by "|".
-void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName, bool saveIfChanged, bool dropMissing,
-                  bool dedupe, std::wstring& joined);
+// mended through the history, or dropped when DropMissing; with Dedupe a
+// path seen nearer the end removes the earlier one. Written back when an
+// entry was mended or dropped and SaveIfChanged. joined: the entries joined
+// by "|".
+void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName, const FileListOptions& options,
+                  std::wstring& joined);
 
 }  // namespace vexa

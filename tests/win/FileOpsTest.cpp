@@ -167,15 +167,15 @@ TEST_F(FileOpsTest, DeleteByPatternAndFolders) {
 TEST_F(FileOpsTest, CopyOntoItselfAndUniqueCopies) {
   const std::wstring src = user + L"photo.PNG";
   ASSERT_TRUE(WriteBytes(src, "pixels"));
-  TFileOpeResult r = CopyFileOrFolder(src, src, false, false, false);
+  TFileOpeResult r = CopyFileOrFolder(src, src);
   EXPECT_FALSE(r.Done);
   EXPECT_TRUE(r.Path.empty());
 
-  r = CopyFileOrFolder(src, src, true, false, false);
+  r = CopyFileOrFolder(src, src, {.Unique = true});
   ASSERT_TRUE(r.Done);
   EXPECT_EQ(r.Path, user + L"photo - Copie.png");
   EXPECT_EQ(ReadBytes(r.Path), "pixels");
-  r = CopyFileOrFolder(src, src, true, false, false);
+  r = CopyFileOrFolder(src, src, {.Unique = true});
   EXPECT_EQ(r.Path, user + L"photo - Copie (2).png");
   EXPECT_TRUE(Exists(user + L"photo - Copie (2).png"));
   // A copy of a copy does not pile up suffixes.
@@ -189,7 +189,7 @@ TEST_F(FileOpsTest, CopyPatternKeepsNames) {
   ASSERT_TRUE(WriteBytes(from + L"VexaCap.Eng.lng", "en"));
   ASSERT_TRUE(WriteBytes(from + L"VexaCap.ntv.lng", "fr"));
   ASSERT_TRUE(WriteBytes(from + L"other.dll", "x"));
-  const TFileOpeResult r = CopyFileOrFolder(from + L"*.Lng", AppFolder, false, false, false);
+  const TFileOpeResult r = CopyFileOrFolder(from + L"*.Lng", AppFolder);
   ASSERT_TRUE(r.Done);
   EXPECT_EQ(r.Path, AppFolder);
   EXPECT_EQ(ReadBytes(AppFolder + L"VexaCap.Eng.lng"), "en");
@@ -201,7 +201,7 @@ TEST_F(FileOpsTest, ReplacingAUserFileRecyclesTheOldOne) {
   const std::wstring dest = MakeFile(user, L"target", "old");
   const std::wstring src = root / L"new.png";
   ASSERT_TRUE(WriteBytes(src, "new"));
-  const TFileOpeResult r = CopyFileOrFolder(src, dest, false, false, false);
+  const TFileOpeResult r = CopyFileOrFolder(src, dest);
   ASSERT_TRUE(r.Done);
   EXPECT_EQ(ReadBytes(dest), "new");
   EXPECT_TRUE(InTrash(ExtractFileName(dest)));
@@ -211,17 +211,17 @@ TEST_F(FileOpsTest, MoveCreatesMissingFoldersAndFolderCopies) {
   const std::wstring src = user + L"x.PNG";
   ASSERT_TRUE(WriteBytes(src, "moved"));
   const std::wstring dest = root / L"New\\Sub\\x.PNG";
-  const TFileOpeResult r = MoveFileOrFolder(src, dest, false, false, false);
+  const TFileOpeResult r = MoveFileOrFolder(src, dest);
   ASSERT_TRUE(r.Done);
   EXPECT_EQ(r.Path, root / L"New\\Sub\\x.png");
   EXPECT_EQ(ReadBytes(r.Path), "moved");
   EXPECT_FALSE(Exists(src));
 
-  const TFileOpeResult f = CopyFileOrFolder(root / L"New", root / L"Copied\\Deep", false, false, true);
+  const TFileOpeResult f = CopyFileOrFolder(root / L"New", root / L"Copied\\Deep", {.IsWork = true});
   ASSERT_TRUE(f.Done);
   EXPECT_EQ(f.Path, root / L"Copied\\Deep\\");
   EXPECT_EQ(ReadBytes(root / L"Copied\\Deep\\Sub\\x.png"), "moved");
-  EXPECT_FALSE(CopyFileOrFolder(root / L"nothing here", root / L"Copied", false, false, false).Done);
+  EXPECT_FALSE(CopyFileOrFolder(root / L"nothing here", root / L"Copied").Done);
 }
 
 TEST_F(FileOpsTest, ValidFileName) {

@@ -318,7 +318,7 @@ TEST_F(StoresTest, AFileListIsMendedAndWrittenBack) {
 
   std::vector<std::wstring> list{L"stale"};
   std::wstring joined;
-  LoadFileList(list, listFile, true, true, false, joined);
+  LoadFileList(list, listFile, {.SaveIfChanged = true, .DropMissing = true}, joined);
   EXPECT_EQ(list, (std::vector<std::wstring>{kept, moved}));
   EXPECT_EQ(joined, kept + L"|" + moved);
   std::vector<std::wstring> lines;
@@ -327,7 +327,7 @@ TEST_F(StoresTest, AFileListIsMendedAndWrittenBack) {
 
   // Without dropMissing the lost entry stays; without saveIfChanged the file does not move.
   ASSERT_TRUE(WriteTextLines(listFile, {lost, gone}));
-  LoadFileList(list, listFile, false, false, false, joined);
+  LoadFileList(list, listFile, {}, joined);
   EXPECT_EQ(list, (std::vector<std::wstring>{lost, moved}));
   ASSERT_TRUE(ReadTextLines(listFile, lines));
   EXPECT_EQ(lines, (std::vector<std::wstring>{lost, gone}));
@@ -340,11 +340,11 @@ TEST_F(StoresTest, DuplicatesKeepTheirLastOccurrenceAndAloneChangeNothing) {
   ASSERT_TRUE(WriteBytes(listFile, bytes));
   std::vector<std::wstring> list;
   std::wstring joined;
-  LoadFileList(list, listFile, true, true, true, joined);
+  LoadFileList(list, listFile, {.SaveIfChanged = true, .DropMissing = true, .Dedupe = true}, joined);
   EXPECT_EQ(list, (std::vector<std::wstring>{y, UpperCase(x)}));
   EXPECT_EQ(ReadBytes(listFile), bytes);  // removing duplicates is not a change to save
 
-  LoadFileList(list, dir / L"absent.txt", true, true, true, joined);
+  LoadFileList(list, dir / L"absent.txt", {.SaveIfChanged = true, .DropMissing = true, .Dedupe = true}, joined);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(joined, L"");
   EXPECT_FALSE(Exists(dir / L"absent.txt"));
