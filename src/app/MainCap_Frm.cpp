@@ -404,7 +404,8 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   const auto taken = [](const std::wstring& p) { return ::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; };
   std::wstring path;
   try {
-    path = ApplyExtCase(DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, taken));
+    // The extension's case is applied by the save, which answers the name written.
+    path = DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, taken);
     SaveViewToFile(Img_I(), path, false, 4);
     CaptureTimeline::Mark("write");
   } catch (const std::exception&) {
