@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
@@ -207,7 +209,8 @@ void StripNameIndex(const std::wstring& name, std::wstring& stripped) {
 namespace {
 // Each path is looked at on disk once: a long list of moved files costs a
 // few checks per entry, not one per step of the search and again at its end.
-bool FollowMoves(std::wstring& path, bool exists) {
+template <class ExistsFn>
+bool FollowMoves(std::wstring& path, bool exists, ExistsFn&& fileExists) {
   OpenHistoGes();
   const int destField = Memd_HistoGes.FieldIndex(L"Dest");
   std::unordered_set<std::wstring> reached{LowerCase(path)};
@@ -217,13 +220,49 @@ bool FollowMoves(std::wstring& path, bool exists) {
     const std::wstring dest = Memd_HistoGes.TextAt(row, destField);
     if (!reached.insert(LowerCase(dest)).second) break;
     path = dest;
-    exists = FileExists(path);
+    exists = fileExists(path);
   }
   return exists;
 }
+
+// Whether files exist, from one listing of each folder: thousands of paths
+// in a few folders cost a few directory reads rather than a look-up each
+// (which, where names ignore case on a disk whose names do not, means a
+// read of the folder for every name that is not there).
+class FolderListings {
+ public:
+  bool FileExists(const std::wstring& path) {
+    const std::wstring folder = ExtractFilePath(path), name = ExtractFileName(path);
+    if (IsBlank(folder) || IsBlank(name) || name.find_first_of(L"*?") != std::wstring::npos)
+      return vexa::FileExists(path);
+    auto it = folders_.find(LowerCase(folder));
+    if (it == folders_.end()) it = folders_.emplace(LowerCase(folder), List(folder)).first;
+    // A folder that cannot be listed is asked name by name.
+    return it->second.first ? it->second.second.count(LowerCase(name)) != 0 : vexa::FileExists(path);
+  }
+
+ private:
+  using Names = std::unordered_set<std::wstring>;
+  static std::pair<bool, Names> List(const std::wstring& folder) {
+    std::pair<bool, Names> listed{false, {}};
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileExW((AddSlash(folder) + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return listed;
+    listed.first = true;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) listed.second.insert(LowerCase(fd.cFileName));
+    } while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+    return listed;
+  }
+  std::unordered_map<std::wstring, std::pair<bool, Names>> folders_;
+};
 }  // namespace
 
-bool ResolveMovedFile(std::wstring& path) { return FollowMoves(path, FileExists(path)); }
+bool ResolveMovedFile(std::wstring& path) {
+  return FollowMoves(path, FileExists(path), [](const std::wstring& p) { return FileExists(p); });
+}
 
 void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName, const FileListOptions& options,
                   std::wstring& joined) {
@@ -233,6 +272,7 @@ void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName,
   if (FileExists(fileName)) {
     try {
       std::unordered_set<std::wstring> seen;
+      FolderListings listings;
       ReadTextLines(fileName, list);
       // Entries are marked and the list compacted once: erasing in place
       // would make a long list quadratic.
@@ -249,9 +289,9 @@ void LoadFileList(std::vector<std::wstring>& list, const std::wstring& fileName,
       try {
         for (std::size_t k = list.size(); k-- > 0;) {
           bool handled = false;
-          if (!FileExists(list[k])) {
+          if (!listings.FileExists(list[k])) {
             std::wstring moved = list[k];
-            if (FollowMoves(moved, false)) {
+            if (FollowMoves(moved, false, [&](const std::wstring& p) { return listings.FileExists(p); })) {
               list[k] = moved;
               changed = handled = true;
             } else if (options.DropMissing) {

@@ -660,6 +660,12 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
   ShowNotice(f, LoadResString(IDS_OBJECT_NOT_GRABBED));
   look(L"message-timed-notice");
   ShowNotice(f, L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )", 2);
+  look(L"message-delete-for-good");
+  AskYesNo(f, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), capture), L"", 0);
+  look(L"message-history-not-saved");
+  ShowNotice(f, FillPlaceholders(LoadResString(IDS_HISTORY_NOT_SAVED), DataFolder + L"HistoCap.txt"));
+  look(L"message-settings-rebuilt");
+  ShowNotice(f, LoadResString(IDS_SETTINGS_REBUILT));
   look(L"existing-file");
   int choice = 0;
   ShowQueFaire(f, capture, choice, L"", 0, 0);
