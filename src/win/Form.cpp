@@ -825,6 +825,10 @@ Control* Form::CreateControl(const ControlDesign& d) {
   return &c;
 }
 
+void Form::Bind(std::initializer_list<ControlSlot> slots) const {
+  for (const ControlSlot& s : slots) s.slot = &(*this)[s.name];
+}
+
 Control* Form::Find(const std::wstring& name) const {
   auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;

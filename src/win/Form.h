@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -92,6 +93,13 @@ struct ControlDesign {
 };
 
 class Form;
+class Control;
+
+// A member of a form that names one of its controls; see Form::Bind.
+struct ControlSlot {
+  Control*& slot;
+  const wchar_t* name;
+};
 
 class Control {
  public:
@@ -244,6 +252,9 @@ class Form : public Window {
   // Creates the controls of a design table, in order, then applies anchors.
   void Build(std::span<const ControlDesign> design);
 
+  // Fills the form's control members once, after Build: a name the design
+  // lacks throws here, when the form is built, not at its first use.
+  void Bind(std::initializer_list<ControlSlot> slots) const;
   Control* Find(const std::wstring& name) const;
   Control& operator[](const std::wstring& name) const;  // throws when missing
   Control* ControlOf(HWND hwnd) const;                 // the control for a window or its parts

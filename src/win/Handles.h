@@ -101,6 +101,23 @@ class WindowDC {
   HDC dc_;
 };
 
+// The DC of one WM_PAINT, from BeginPaint to EndPaint.
+class PaintDC {
+ public:
+  explicit PaintDC(HWND hwnd) : hwnd_(hwnd), dc_(::BeginPaint(hwnd, &ps_)) {}
+  PaintDC(const PaintDC&) = delete;
+  PaintDC& operator=(const PaintDC&) = delete;
+  ~PaintDC() { ::EndPaint(hwnd_, &ps_); }
+  HDC get() const { return dc_; }
+  const RECT& Dirty() const { return ps_.rcPaint; }
+  bool Erase() const { return ps_.fErase != FALSE; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
+
 // Selects an object into a DC for one scope.
 class SelectObjectScope {
  public:

@@ -3,6 +3,7 @@
 
 #include "WinTestUtil.h"
 #include "win/Form.h"
+#include "win/Subclass.h"
 #include "win/ThumbStrip.h"
 
 using namespace vexa;
@@ -51,6 +52,46 @@ TEST(Form, BuildsNamedControlsFromTheDesign) {
   EXPECT_EQ(f[L"Lab_Title"].Parent(), f.Find(L"Pan_Top"));
   EXPECT_EQ(::GetParent(f[L"Chp_Nom"].Hwnd()), f[L"Pan_Top"].Hwnd());
   EXPECT_EQ(f.ControlOf(f[L"Chp_Nom"].Hwnd()), f.Find(L"Chp_Nom"));
+
+  Control *name = nullptr, *ok = nullptr;
+  f.Bind({{name, L"Chp_Nom"}, {ok, L"Nbt_Ok"}});
+  EXPECT_EQ(name, f.Find(L"Chp_Nom"));
+  EXPECT_EQ(ok, f.Find(L"Nbt_Ok"));
+  EXPECT_THROW(f.Bind({{name, L"Chp_Nmo"}}), std::out_of_range);
+}
+
+// Two hooks on one control see its messages newest first, may answer for it,
+// and let go when they end or when the window goes.
+TEST(Subclass, SeesMessagesUntilEitherEnds) {
+  TestForm f;
+  HWND edit = f[L"Chp_Nom"].Hwnd();
+  std::vector<int> seen;
+  auto hook = std::make_unique<Subclass>(edit, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_GETTEXTLENGTH) seen.push_back(1);
+    return Subclass::Next(h, m, w, l);
+  });
+  Subclass answering(edit, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_GETTEXTLENGTH) return Subclass::Next(h, m, w, l);
+    seen.push_back(2);
+    if (!w) throw std::runtime_error("refused");
+    return 42;
+  });
+  EXPECT_EQ(::SendMessageW(edit, WM_GETTEXTLENGTH, 1, 0), 42);
+  EXPECT_EQ(seen, (std::vector<int>{2}));
+  // A throwing handler falls back on the window's own handling.
+  f[L"Chp_Nom"].SetText(L"abc");
+  seen.clear();
+  EXPECT_EQ(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0), 3);
+  EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+  answering.Detach();
+  hook.reset();
+  seen.clear();
+  EXPECT_EQ(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0), 3);
+  EXPECT_TRUE(seen.empty());
+
+  Subclass last(edit, [&](HWND h, UINT m, WPARAM w, LPARAM l) { return Subclass::Next(h, m, w, l); });
+  f.DestroyWnd();
+  EXPECT_FALSE(last.Attached());
 }
 
 TEST(Form, ValuesAndEventsRoundTrip) {
