@@ -95,11 +95,11 @@ void SoakCaptures() {
   std::vector<double> ms;
   double startMiB = 0;
   for (int i = 1; i <= kCaptures; ++i) {
-    form.Img_I().Bitmap() = picture;
-    form.Img_I().Update();
+    win::Capture capture;
+    capture.Picture.Image = picture;
     const auto t0 = Clock::now();
     CaptureTimeline::Start("start");
-    form.SaveCapture(true);
+    form.SaveCapture(std::move(capture));
     win::ProcessPendingMessages();  // the strip paints as it would on screen
     CaptureTimeline::Flush("painted");
     ms.push_back(Ms(Clock::now() - t0));

@@ -45,7 +45,7 @@ struct BusyScope {
 
 }  // namespace
 
-win::CommandBar& TFrm_MainCap::Bar_Cap() const { return (*this)[L"Bar_Cap"].As<win::CommandBar>(); }
+win::CommandBar& TFrm_MainCap::Bar_Cap() const { return *bar_; }
 
 win::MenuItem& TFrm_MainCap::Command(const std::wstring& name) const {
   win::CommandBar& bar = Bar_Cap();
@@ -88,26 +88,26 @@ void TFrm_MainCap::BuildCommandBar() {
 }
 
 void TFrm_MainCap::PrepareBrowserEvents() {
-  (*this)[L"Nbt_C"].OnClick = [this] { Nbt_CropClick(); };
-  (*this)[L"Nbt_U"].OnClick = [this] { Nbt_UndoClick(); };
+  Nbt_C->OnClick = [this] { Nbt_CropClick(); };
+  Nbt_U->OnClick = [this] { Nbt_UndoClick(); };
   win::ImageView& view = Img_I();
   view.OnDblClick = [this] { Nbt_BestClick(false); };
   view.OnSelectionChange = [this] { UpdateCommandStates(); };
   view.OnPainted = [this] { UpdateCommandStates(); };
-  view.OnMouseMove = [this](int, int, WPARAM) { FocusUnderMouse(L"Img_I"); };
-  Tmb_I().OnMouseMove = [this] { FocusUnderMouse(L"Tmb_I"); };
+  view.OnMouseMove = [this](int, int, WPARAM) { FocusUnderMouse(Img_I()); };
+  Tmb_I().OnMouseMove = [this] { FocusUnderMouse(Tmb_I()); };
 }
 
 // The wheel acts where the mouse is.
-void TFrm_MainCap::FocusUnderMouse(const wchar_t* control) {
-  if (::GetActiveWindow() == Hwnd()) FocusControlRetry(&(*this)[control], 10);
+void TFrm_MainCap::FocusUnderMouse(const win::Window& control) {
+  if (::GetActiveWindow() == Hwnd()) FocusControlRetry(ControlOf(control.Hwnd()), 10);
   UpdateCommandStates();
 }
 
 bool TFrm_MainCap::HasSelectedCapture() const { return Tmb_I().Selected() >= 0; }
 
 bool TFrm_MainCap::CapturesShown() const {
-  return (*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Cap"] && HasSelectedCapture();
+  return Pgc_1->ActivePage() == Tab_Cap && HasSelectedCapture();
 }
 
 void TFrm_MainCap::ClearFocus() { ::SetFocus(Hwnd()); }
@@ -122,9 +122,8 @@ void TFrm_MainCap::UpdateCommandStates() {
   Command(L"Nbt_Crop").Enabled = crop;
   const bool undo = view.CanUndo();
   Command(L"Nbt_Undo").Enabled = undo;
-  for (const auto& [button, on] : {std::pair{L"Nbt_C", crop}, std::pair{L"Nbt_U", undo}}) {
-    win::Control& c = (*this)[button];
-    if (c.Visible() != on) c.SetVisible(on);
+  for (const auto& [button, on] : {std::pair{Nbt_C, crop}, std::pair{Nbt_U, undo}}) {
+    if (button->Visible() != on) button->SetVisible(on);
   }
 }
 
@@ -278,12 +277,12 @@ void TFrm_MainCap::Nbt_DeleteClick() {
     SaveHistory();
     strip.LockUpdate();
     if (strip.Count() == 0) {
-      (*this)[L"Lab_size"].SetText(L"");
-      (*this)[L"Lab_NomImg"].SetText(L"");
+      Lab_size->SetText(L"");
+      Lab_NomImg->SetText(L"");
       ResetImageView(Img_I());
-      win::Control& pages = (*this)[L"Pgc_1"];
-      pages.SetActivePage(&(*this)[L"Tab_Conf"]);
-      pages.SetPageVisible(&(*this)[L"Tab_Cap"], false);
+      win::Control& pages = *Pgc_1;
+      pages.SetActivePage(Tab_Conf);
+      pages.SetPageVisible(Tab_Cap, false);
     } else {
       // The capture that followed the deleted one, or the new last one.
       const int next = std::min(index, strip.Count() - 1);

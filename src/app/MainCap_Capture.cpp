@@ -9,6 +9,7 @@
 
 #include "capture/CapNewSel_Frm.h"
 #include "core/CaptureTimeline.h"
+#include "core/ScopeGuard.h"
 #include "core/HotkeyCodes.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Settings.h"
@@ -29,11 +30,11 @@ constexpr int kSoundWaitingBeep = 9;
 
 std::array<TFrm_MainCap::HotkeySlot, 5> TFrm_MainCap::CaptureHotkeys() {
   // Registration order: D, O, W, I, R.
-  return {{{&HK_D, L"Chk_D", &setting::HotkeyD, kDefaultHotkeyD},
-           {&HK_O, L"Chk_O", &setting::HotkeyO, kDefaultHotkeyO},
-           {&HK_W, L"Chk_W", &setting::HotkeyW, kDefaultHotkeyW},
-           {&HK_I, L"Chk_I", &setting::HotkeyI, kDefaultHotkeyI},
-           {&HK_R, L"Chk_R", &setting::HotkeyR, kDefaultHotkeyR}}};
+  return {{{&HK_D, Chk_D, &setting::HotkeyD, kDefaultHotkeyD},
+           {&HK_O, Chk_O, &setting::HotkeyO, kDefaultHotkeyO},
+           {&HK_W, Chk_W, &setting::HotkeyW, kDefaultHotkeyW},
+           {&HK_I, Chk_I, &setting::HotkeyI, kDefaultHotkeyI},
+           {&HK_R, Chk_R, &setting::HotkeyR, kDefaultHotkeyR}}};
 }
 
 void TFrm_MainCap::LoadHotkeys() {
@@ -53,7 +54,7 @@ void TFrm_MainCap::LoadHotkeys() {
       setting::Write(*slot.key, static_cast<int>(slot.defaultKey));
     }
     slot.component->Activate();
-    win::Control& editor = (*this)[slot.editor];
+    win::Control& editor = *slot.editor;
     ::SendMessageW(editor.Hwnd(), HKM_SETRULES, kEditorInvalidCombos, MAKELPARAM(kEditorReplacementFlags, 0));
     editor.SetHotKeyCode(ShortcutToHotkeyWord(slot.component->Key()));
     editor.OnEnter = [this] { Chk_Enter(); };
@@ -75,8 +76,8 @@ void TFrm_MainCap::SetHotkeysActive(bool on) {
   ShowHotkeyTexts(on);
 }
 
-ShortcutCode TFrm_MainCap::EditorValue(const wchar_t* editor) const {
-  return ApplyEditorRule(HotkeyWordToShortcut((*this)[editor].HotKeyCode()));
+ShortcutCode TFrm_MainCap::EditorValue(const win::Control& editor) const {
+  return ApplyEditorRule(HotkeyWordToShortcut(editor.HotKeyCode()));
 }
 
 void TFrm_MainCap::Chk_Enter() {
@@ -86,11 +87,11 @@ void TFrm_MainCap::Chk_Enter() {
 
 void TFrm_MainCap::Chk_Exit(const HotkeySlot& slot) {
   if (!CommandGuard()) return;
-  const ShortcutCode k = EditorValue(slot.editor);
+  const ShortcutCode k = EditorValue(*slot.editor);
   std::vector<ShortcutCode> others;
   for (const HotkeySlot& other : CaptureHotkeys())
-    if (other.component != slot.component) others.push_back(EditorValue(other.editor));
-  win::Control& editor = (*this)[slot.editor];
+    if (other.component != slot.component) others.push_back(EditorValue(*other.editor));
+  win::Control& editor = *slot.editor;
   if (!HotkeyEditRefused(k, HK_Show.Key(), others)) {
     slot.component->SetKey(k);
     SetHotkeysActive(true);
@@ -115,36 +116,30 @@ void TFrm_MainCap::Tmr_MoucheTimer() {
 
 void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
   if (Busy || Ready == 0) return;
-  Busy = true;
-  CaptureTimeline::Start("handler");
-  MinimizeToTray();
-  // The window leaves the screen and the previous window gets the foreground back.
-  WaitPumping(150);
-  CaptureTimeline::Mark("wait");
-  const int delay = Settings.Delay;
-  if (delay != 0) {
-    Tmr_MoucheTimer();
-    WaitPumping(delay * 1000);
-    Tmr_Mouche.SetEnabled(false);
+  {
+    FlagScope busy(Busy);
+    CaptureTimeline::Start("handler");
+    MinimizeToTray();
+    // The window leaves the screen and the previous window gets the foreground back.
+    WaitPumping(150);
+    CaptureTimeline::Mark("wait");
+    const int delay = Settings.Delay;
+    if (delay != 0) {
+      Tmr_MoucheTimer();
+      WaitPumping(delay * 1000);
+      Tmr_Mouche.SetEnabled(false);
+    }
+    constexpr win::CaptureMode kModes[] = {win::CaptureMode::Desktop, win::CaptureMode::Window,
+                                           win::CaptureMode::Client};
+    win::Capture capture;
+    capture.Mode = kModes[static_cast<int>(source)];
+    capture.Picture.Image = win::CaptureScreen(source);
+    CaptureTimeline::Mark("grab");
+    // Without a foreground window there is nothing worth a file.
+    if (!capture.Picture.Image.Empty()) SaveCapture(std::move(capture));
+    if (Tmb_I().Count() > 0) ShowCapturesPage();
+    RestoreFromTray();
   }
-  win::ImageView& view = Img_I();
-  view.LockPaint();
-  ResetImageView(view);
-  img::Image shot = win::CaptureScreen(source);
-  CaptureTimeline::Mark("grab");
-  const bool taken = !shot.Empty();
-  if (taken) {
-    view.Bitmap() = std::move(shot);
-    view.Update();
-  }
-  FitImageView(view, 1200);
-  view.UnlockPaint();
-  CaptureTimeline::Mark("view");
-  // Without a foreground window there is nothing worth a file.
-  if (taken) SaveCapture(true);
-  if (Tmb_I().Count() > 0) ShowCapturesPage();
-  RestoreFromTray();
-  Busy = false;
   UpdateCommandStates();
   win::ProcessPendingMessages();
   CaptureTimeline::Flush("restore");
@@ -152,31 +147,31 @@ void TFrm_MainCap::RunDirectCapture(win::CaptureSource source) {
 
 void TFrm_MainCap::RunInteractiveCapture(int kind) {
   if (Busy || Ready == 0) return;
-  Busy = true;
   const bool wasShown = !InTray;
-  MinimizeToTray();
-  WaitPumping(300);
-  bool isRectangular = true, captured = false, grabFailed = false;
-  try {
-    captured = ShowCapNewSel(Img_I(), kind, isRectangular, &grabFailed);
-  } catch (const std::exception&) {
-    captured = false;
+  bool grabFailed = false;
+  std::optional<win::Capture> capture;
+  {
+    FlagScope busy(Busy);
+    MinimizeToTray();
+    WaitPumping(300);
+    try {
+      capture = ShowCapNewSel(kind, &grabFailed);
+    } catch (const std::exception&) {
+      win::TraceDroppedError(__func__);
+      capture.reset();
+    }
+    if (capture) {
+      SaveCapture(std::move(*capture));
+      if (Tmb_I().Count() > 0) ShowCapturesPage();
+    }
+    if (capture || wasShown)
+      RestoreFromTray();
+    else
+      SetHotkeysActive(true);
   }
-  if (captured) {
-    Img_I().Refresh();
-    FitImageView(Img_I(), 1200);
-    // A region that is not a rectangle keeps its transparent parts as PNG.
-    SaveCapture(isRectangular);
-    if (Tmb_I().Count() > 0) ShowCapturesPage();
-  }
-  if (captured || wasShown)
-    RestoreFromTray();
-  else
-    SetHotkeysActive(true);
-  Busy = false;
   win::ProcessPendingMessages();
   UpdateCommandStates();
-  if (!captured) {
+  if (!capture) {
     win::PlayToolSound(kSoundTick);
     // A pick the screen would not give is no cancel: always say so.
     if (grabFailed)
@@ -189,9 +184,9 @@ void TFrm_MainCap::RunInteractiveCapture(int kind) {
 }
 
 void TFrm_MainCap::ShowCapturesPage() {
-  win::Control& pages = (*this)[L"Pgc_1"];
-  pages.SetPageVisible(&(*this)[L"Tab_Cap"], true);
-  pages.SetActivePage(&(*this)[L"Tab_Cap"]);
+  win::Control& pages = *Pgc_1;
+  pages.SetPageVisible(Tab_Cap, true);
+  pages.SetActivePage(Tab_Cap);
 }
 
 }  // namespace vexa

@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 
+#include "app/CaptureFiles.h"
 #include "capture/CapNewSel_Frm.h"
 #include "core/CaptureNames.h"
 #include "core/CaptureTimeline.h"
@@ -72,7 +73,6 @@ win::UniqueIcon TrayBlinkIcon(HICON base) {
 }
 
 // The capture formats of the format list, in its order.
-const wchar_t* const kCaptureFormats[] = {L"Jpg", L"Bmp", L"Png", L"Gif"};
 // Thumbnails shown at start-up: the newest captures.
 constexpr std::size_t kHistoryShown = 10;
 
@@ -165,12 +165,12 @@ UINT ActivateInstanceMessage() {
 }
 
 TFrm_MainCap::TFrm_MainCap()
-    : Tmr_Init(*this, 150), Tmr_StartHint(*this, 2500), Tmr_Mouche(*this, 1000), Timer1(*this, 200) {
+    : Tmr_Init(*this, 150), Tmr_StartHint(*this, 2500), Tmr_Mouche(*this, 1000), Tmr_ToTray(*this, 200) {
   Tmr_Init.OnTimer = [this] { Tmr_InitTimer(); };
   Tmr_StartHint.OnTimer = [this] { Tmr_StartHintTimer(); };
   Tmr_Mouche.OnTimer = [this] { Tmr_MoucheTimer(); };
-  Timer1.OnTimer = [this] {
-    Timer1.SetEnabled(false);
+  Tmr_ToTray.OnTimer = [this] {
+    Tmr_ToTray.SetEnabled(false);
     Nbt_MiniClick();
   };
 }
@@ -183,14 +183,50 @@ bool TFrm_MainCap::Create() {
   SetMinTrackSize(kDesignClientW + 16, kDesignClientH + 39);
   SetDesignClientSize(kDesignClientW, kDesignClientH);
   Build(kDesign);
-  win::Control& bar = (*this)[L"Stb_1"];
+  Bind({{Chk_D, L"Chk_D"},
+        {Chk_I, L"Chk_I"},
+        {Chk_O, L"Chk_O"},
+        {Chk_R, L"Chk_R"},
+        {Chk_W, L"Chk_W"},
+        {Chp_Casse, L"Chp_Casse"},
+        {Chp_Clip, L"Chp_Clip"},
+        {Chp_Delai, L"Chp_Delai"},
+        {Chp_Dossier, L"Chp_Dossier"},
+        {Chp_Ext, L"Chp_Ext"},
+        {Chp_MessCancel, L"Chp_MessCancel"},
+        {Chp_Mini, L"Chp_Mini"},
+        {Chp_Nom, L"Chp_Nom"},
+        {Lab_Autres, L"Lab_Autres"},
+        {Lab_CasTit, L"Lab_CasTit"},
+        {Lab_NomImg, L"Lab_NomImg"},
+        {Lab_NoteHK, L"Lab_NoteHK"},
+        {Lab_Raccourcis, L"Lab_Raccourcis"},
+        {Lab_TitD, L"Lab_TitD"},
+        {Lab_TitI, L"Lab_TitI"},
+        {Lab_TitO, L"Lab_TitO"},
+        {Lab_TitR, L"Lab_TitR"},
+        {Lab_TitW, L"Lab_TitW"},
+        {Lab_size, L"Lab_size"},
+        {Nbt_C, L"Nbt_C"},
+        {Nbt_Dir, L"Nbt_Dir"},
+        {Nbt_Kit, L"Nbt_Kit"},
+        {Nbt_Mini, L"Nbt_Mini"},
+        {Nbt_U, L"Nbt_U"},
+        {Pgc_1, L"Pgc_1"},
+        {Stb_1, L"Stb_1"},
+        {Tab_Cap, L"Tab_Cap"},
+        {Tab_Conf, L"Tab_Conf"}});
+  view_ = &(*this)[L"Img_I"].As<win::ImageView>();
+  strip_ = &(*this)[L"Tmb_I"].As<win::ThumbStrip>();
+  bar_ = &(*this)[L"Bar_Cap"].As<win::CommandBar>();
+  win::Control& bar = *Stb_1;
   bar.SetFont(L"Arial", 11);
   SetHintBar(&bar);
   // The two buttons sit over the tab strip of the page control.
-  (*this)[L"Nbt_Kit"].BringToFront();
-  (*this)[L"Nbt_Mini"].BringToFront();
-  (*this)[L"Nbt_Mini"].OnClick = [this] { Nbt_MiniClick(); };
-  (*this)[L"Nbt_Kit"].OnClick = [this] { Nbt_KitClick(); };
+  Nbt_Kit->BringToFront();
+  Nbt_Mini->BringToFront();
+  Nbt_Mini->OnClick = [this] { Nbt_MiniClick(); };
+  Nbt_Kit->OnClick = [this] { Nbt_KitClick(); };
   Tmb_I().OnImageSelect = [this](int index) { Tmb_IImageSelect(index); };
   BuildCommandBar();
   PrepareBrowserEvents();
@@ -219,24 +255,24 @@ void TFrm_MainCap::FormCreate() {
   RunInstallHandOver();
   CreateImgTools();
   CreateTray();
-  DoubleBufferTree((*this)[L"Pgc_1"].Hwnd());
+  DoubleBufferTree(Pgc_1->Hwnd());
   InTray = false;
   History.clear();
-  (*this)[L"Lab_size"].SetText(L"");
-  (*this)[L"Lab_NomImg"].SetText(L"");
+  Lab_size->SetText(L"");
+  Lab_NomImg->SetText(L"");
   LoadHotkeys();
   LoadCaptureSettings();
   PrepareViews();
   DestFolder = AddSlash(setting::ReadFolder(setting::Dest, DefaultDestFolder));
-  (*this)[L"Chp_Dossier"].SetText(DestFolder);
+  Chp_Dossier->SetText(DestFolder);
   LoadHistory();
   ClearLeftovers();
-  win::Control& pages = (*this)[L"Pgc_1"];
-  pages.SetActivePage(&(*this)[L"Tab_Conf"]);
+  win::Control& pages = *Pgc_1;
+  pages.SetActivePage(Tab_Conf);
   const bool any = Tmb_I().Count() > 0;
-  pages.SetPageVisible(&(*this)[L"Tab_Cap"], any);
+  pages.SetPageVisible(Tab_Cap, any);
   if (any) {
-    pages.SetActivePage(&(*this)[L"Tab_Cap"]);
+    pages.SetActivePage(Tab_Cap);
     Tmb_I().SetSelected(0);
     ShowSelectedThumbnail(Tmb_I());
     ShowCapture(Tmb_I().PathOf(0));
@@ -244,56 +280,56 @@ void TFrm_MainCap::FormCreate() {
   // The companion editors are looked for once a run.
   Command(L"Nbt_Vexa").Visible = FileExists(AppFolder + L"Vexa.exe");
   Command(L"Nbt_Paint").Visible = FileExists(AppFolder + L"VexaPaint.exe");
-  (*this)[L"Chp_Mini"].SetChecked(Settings.Minimize);
+  Chp_Mini->SetChecked(Settings.Minimize);
   if (Settings.Minimize) InTray = true;
   Tmr_Init.SetEnabled(true);
 }
 
 void TFrm_MainCap::LoadCaptureSettings() {
-  win::Control& delay = (*this)[L"Chp_Delai"];
+  win::Control& delay = *Chp_Delai;
   delay.SetRange(0, 10);
   delay.SetValue(Settings.Delay);
-  win::Control& ext = (*this)[L"Chp_Ext"];
+  win::Control& ext = *Chp_Ext;
   ext.SetItems(std::vector<std::wstring>(std::begin(kCaptureFormats), std::end(kCaptureFormats)));
   // A stored value outside the list selects nothing.
   ext.SetItemIndex(Settings.Format);
-  (*this)[L"Chp_Clip"].SetChecked(Settings.ToClipboard);
-  (*this)[L"Chp_Nom"].SetText(setting::ReadText(setting::Prefix));
+  Chp_Clip->SetChecked(Settings.ToClipboard);
+  Chp_Nom->SetText(setting::ReadText(setting::Prefix));
   ExtCaseMode = Settings.ExtCase;
-  (*this)[L"Chp_MessCancel"].SetChecked(Settings.MessageOnCancel);
-  win::Control& extCase = (*this)[L"Chp_Casse"];
+  Chp_MessCancel->SetChecked(Settings.MessageOnCancel);
+  win::Control& extCase = *Chp_Casse;
   extCase.SetItems({L"1\u00E8re lettre en majuscules", L"Tout en majuscules", L"Tout en minuscules"});
   extCase.SetItemIndex(ExtCaseMode);
 }
 
 void TFrm_MainCap::PrepareConfigPage() {
-  for (const wchar_t* heading : {L"Lab_Raccourcis", L"Lab_Autres"}) (*this)[heading].SetFont(L"Arial", 15, true);
-  for (const wchar_t* title : {L"Lab_TitD", L"Lab_TitW", L"Lab_TitI", L"Lab_TitO", L"Lab_TitR", L"Lab_CasTit"})
-    (*this)[title].SetFont(L"Arial", 13, true);
-  (*this)[L"Lab_NoteHK"].SetFontColor(MakeColor(0, 0, 128));
-  ::SendMessageW((*this)[L"Chp_Nom"].Hwnd(), EM_LIMITTEXT, 255, 0);
+  for (win::Control* heading : {Lab_Raccourcis, Lab_Autres}) heading->SetFont(L"Arial", 15, true);
+  for (win::Control* title : {Lab_TitD, Lab_TitW, Lab_TitI, Lab_TitO, Lab_TitR, Lab_CasTit})
+    title->SetFont(L"Arial", 13, true);
+  Lab_NoteHK->SetFontColor(MakeColor(0, 0, 128));
+  ::SendMessageW(Chp_Nom->Hwnd(), EM_LIMITTEXT, 255, 0);
 
-  (*this)[L"Chp_Delai"].OnChange = [this] {
-    if (CommandGuard()) Settings.Set(&AppSettings::Delay, setting::Delay, (*this)[L"Chp_Delai"].Value());
+  Chp_Delai->OnChange = [this] {
+    if (CommandGuard()) Settings.Set(&AppSettings::Delay, setting::Delay, Chp_Delai->Value());
   };
-  (*this)[L"Chp_Ext"].OnChange = [this] {
-    if (CommandGuard()) Settings.Set(&AppSettings::Format, setting::Format, (*this)[L"Chp_Ext"].ItemIndex());
+  Chp_Ext->OnChange = [this] {
+    if (CommandGuard()) Settings.Set(&AppSettings::Format, setting::Format, Chp_Ext->ItemIndex());
   };
-  (*this)[L"Chp_Casse"].OnChange = [this] {
+  Chp_Casse->OnChange = [this] {
     if (!CommandGuard()) return;
-    Settings.Set(&AppSettings::ExtCase, setting::ExtCase, (*this)[L"Chp_Casse"].ItemIndex());
+    Settings.Set(&AppSettings::ExtCase, setting::ExtCase, Chp_Casse->ItemIndex());
     ExtCaseMode = Settings.ExtCase;
   };
   // Check boxes: the focus leaves the page first, so a pending edit is checked.
   const struct {
-    const wchar_t* box;
+    win::Control* box;
     bool AppSettings::*member;
     const SettingDef* def;
-  } boxes[] = {{L"Chp_Clip", &AppSettings::ToClipboard, &setting::ToClipboard},
-               {L"Chp_MessCancel", &AppSettings::MessageOnCancel, &setting::MessageOnCancel},
-               {L"Chp_Mini", &AppSettings::Minimize, &setting::Minimize}};
+  } boxes[] = {{Chp_Clip, &AppSettings::ToClipboard, &setting::ToClipboard},
+               {Chp_MessCancel, &AppSettings::MessageOnCancel, &setting::MessageOnCancel},
+               {Chp_Mini, &AppSettings::Minimize, &setting::Minimize}};
   for (const auto& b : boxes) {
-    win::Control* box = &(*this)[b.box];
+    win::Control* box = b.box;
     box->OnClick = [this, box, member = b.member, def = b.def] {
       if (!CommandGuard()) return;
       ::SetFocus(Hwnd());
@@ -301,10 +337,10 @@ void TFrm_MainCap::PrepareConfigPage() {
       Settings.Set(member, *def, box->Checked());
     };
   }
-  (*this)[L"Chp_Nom"].OnExit = [this] { Chp_NomExit(); };
-  (*this)[L"Nbt_Dir"].OnClick = [this] { Nbt_DirClick(); };
-  (*this)[L"Pgc_1"].OnChange = [this] {
-    if ((*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Conf"]) FocusControlRetry(&(*this)[L"Chp_Nom"], 10);
+  Chp_Nom->OnExit = [this] { Chp_NomExit(); };
+  Nbt_Dir->OnClick = [this] { Nbt_DirClick(); };
+  Pgc_1->OnChange = [this] {
+    if (Pgc_1->ActivePage() == Tab_Conf) FocusControlRetry(Chp_Nom, 10);
   };
 }
 
@@ -366,7 +402,7 @@ void TFrm_MainCap::LoadHistory() {
 
 void TFrm_MainCap::ShowImageSize() {
   const img::Image& bmp = Img_I().Bitmap();
-  (*this)[L"Lab_size"].SetText(LoadResString(IDS_IMAGE_SIZE) + L" : " + std::to_wstring(bmp.Width()) + L" x " +
+  Lab_size->SetText(LoadResString(IDS_IMAGE_SIZE) + L" : " + std::to_wstring(bmp.Width()) + L" x " +
                                std::to_wstring(bmp.Height()));
 }
 
@@ -375,7 +411,7 @@ void TFrm_MainCap::ShowCapture(const std::wstring& path) {
   view.LockPaint();
   ResetImageView(view);
   LoadImageToView(view, path, true);
-  (*this)[L"Lab_NomImg"].SetText(path);
+  Lab_NomImg->SetText(path);
   // At start-up the window is not laid out for good yet: leave some room.
   if (!Ready) view.SetZoom(view.Zoom() - 3);
   ChooseZoomFilter(view, 100, win::ZoomFilter::Lanczos3, win::ZoomFilter::Nearest);
@@ -385,40 +421,27 @@ void TFrm_MainCap::ShowCapture(const std::wstring& path) {
 
 void TFrm_MainCap::Tmb_IImageSelect(int index) {
   win::ThumbStrip& strip = Tmb_I();
-  if (index >= 0 && index < strip.Count() && !SameTextI(strip.PathOf(index), (*this)[L"Lab_NomImg"].Text()))
+  if (index >= 0 && index < strip.Count() && !SameTextI(strip.PathOf(index), Lab_NomImg->Text()))
     ShowCapture(strip.PathOf(index));
   UpdateCommandStates();
 }
 
-bool TFrm_MainCap::SaveCapture(bool keepFormat) {
-  // The index and prefix are read from the file at each capture: it is the truth.
-  long long index = static_cast<long long>(setting::ReadInt(setting::Index)) + 1;
-  const std::wstring prefix = setting::ReadText(setting::Prefix);
-  const int format = Settings.Format;
-  // No format selected (a bad stored value): the default one.
-  const std::wstring ext =
-      keepFormat ? std::wstring(L".") +
-                       kCaptureFormats[format >= 0 && format < static_cast<int>(std::size(kCaptureFormats)) ? format : 0]
-                 : L".png";
-  // A folder takes a name as a file does.
-  const auto taken = [](const std::wstring& p) { return ::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; };
+bool TFrm_MainCap::SaveCapture(win::Capture capture) {
   std::wstring path;
   try {
-    // The extension's case is applied by the save, which answers the name written.
-    path = DestFolder + FirstFreeCaptureName(DestFolder, prefix, index, ext, taken);
-    SaveViewToFile(Img_I(), path, false, 4);
-    CaptureTimeline::Mark("write");
+    path = WriteNextCapture(capture, DestFolder, Settings.Format);
   } catch (const std::exception&) {
-    // Nothing was written: the index, the history and the strip stay as they were.
+    // Nothing was written: the index, the history and the strip stay as they
+    // were, and the picture stays in sight.
+    ShowTaken(capture);
     ShowNotice(*this, FillPlaceholders(LoadResString(IDS_CAPTURE_NOT_SAVED), FolderNoSlash(DestFolder)));
     return false;
   }
-  setting::Write(setting::Index, static_cast<int>(std::min<long long>(index, INT_MAX)));
-  CaptureTimeline::Mark("index");
   History.insert(History.begin(), path);
   SaveHistory();
   CaptureTimeline::Mark("history");
-  (*this)[L"Lab_NomImg"].SetText(path);
+  ShowTaken(capture);
+  Lab_NomImg->SetText(path);
   win::ThumbStrip& strip = Tmb_I();
   strip.LockUpdate();
   // Only the new capture's thumbnail is made: a capture costs the same
@@ -436,10 +459,19 @@ bool TFrm_MainCap::SaveCapture(bool keepFormat) {
   return true;
 }
 
+void TFrm_MainCap::ShowTaken(win::Capture& capture) {
+  win::ImageView& view = Img_I();
+  view.LockPaint();
+  ResetImageView(view);
+  view.Holder() = std::move(capture.Picture);
+  view.Update();
+  FitImageView(view, 1200);
+  view.UnlockPaint();
+  CaptureTimeline::Mark("view");
+}
+
 void TFrm_MainCap::SaveHistory() {
-  const bool saved = History.empty() ? (::DeleteFileW(HistoryFile().c_str()) ||
-                                        ::GetFileAttributesW(HistoryFile().c_str()) == INVALID_FILE_ATTRIBUTES)
-                                     : WriteTextLines(HistoryFile(), History);
+  const bool saved = WriteHistory(History, HistoryFile());
   // Said once a run: the captures themselves are safe, only the list is not.
   if (!saved && !HistoryFailureTold) {
     HistoryFailureTold = true;
@@ -449,7 +481,7 @@ void TFrm_MainCap::SaveHistory() {
 
 void TFrm_MainCap::Chp_NomExit() {
   if (!CommandGuard()) return;
-  win::Control& field = (*this)[L"Chp_Nom"];
+  win::Control& field = *Chp_Nom;
   const std::wstring old = setting::ReadText(setting::Prefix);
   const std::wstring cleaned = ValidFileName(field.Text());
   if (cleaned.empty()) {
@@ -469,7 +501,7 @@ void TFrm_MainCap::Nbt_DirClick() {
     return;
   DestFolder = AddSlash(folder);
   setting::WriteFolder(setting::Dest, DestFolder);
-  (*this)[L"Chp_Dossier"].SetText(DestFolder);
+  Chp_Dossier->SetText(DestFolder);
 }
 
 bool TFrm_MainCap::PreviewKey(const MSG& msg) {
@@ -482,15 +514,15 @@ bool TFrm_MainCap::PreviewKey(const MSG& msg) {
       return true;
     }
   }
-  if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_Nom"].Hwnd() && CommandGuard() &&
+  if (msg.message == WM_CHAR && msg.hwnd == Chp_Nom->Hwnd() && CommandGuard() &&
       NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0')
     return true;
   return Form::PreviewKey(msg);
 }
 
-win::ImageView& TFrm_MainCap::Img_I() const { return (*this)[L"Img_I"].As<win::ImageView>(); }
+win::ImageView& TFrm_MainCap::Img_I() const { return *view_; }
 
-win::ThumbStrip& TFrm_MainCap::Tmb_I() const { return (*this)[L"Tmb_I"].As<win::ThumbStrip>(); }
+win::ThumbStrip& TFrm_MainCap::Tmb_I() const { return *strip_; }
 
 void TFrm_MainCap::PrepareViews() {
   win::ThumbStrip& strip = Tmb_I();
@@ -625,7 +657,7 @@ void TFrm_MainCap::RestoreFromTray() { Tray_Main.RestoreFromTray(); }
 void TFrm_MainCap::Tray_MainMinimizeApp() {
   // During a capture the window only steps aside.
   if (Busy) return;
-  if ((*this)[L"Pgc_1"].ActivePage() == &(*this)[L"Tab_Conf"]) FocusControlRetry(&(*this)[L"Chp_Nom"], 10);
+  if (Pgc_1->ActivePage() == Tab_Conf) FocusControlRetry(Chp_Nom, 10);
   InTray = true;
   Img_I().Deselect();
   SetHotkeysActive(true);
@@ -655,7 +687,7 @@ bool TFrm_MainCap::OnCloseQuery() {
                       L"votre choix...",
                       LoadResString(IDS_QUIT), LoadResString(IDS_REDUCE));
     if (reduce) {
-      Timer1.SetEnabled(true);
+      Tmr_ToTray.SetEnabled(true);
       return false;
     }
   }
@@ -667,7 +699,7 @@ bool TFrm_MainCap::OnCloseQuery() {
 void TFrm_MainCap::FormClose() {
   Ready = 0;
   Busy = true;
-  for (win::Timer* t : {&Tmr_Init, &Timer1, &Tmr_StartHint, &Tmr_Mouche}) t->SetEnabled(false);
+  for (win::Timer* t : {&Tmr_Init, &Tmr_ToTray, &Tmr_StartHint, &Tmr_Mouche}) t->SetEnabled(false);
   SetHotkeysActive(false);
   try {
     ResetImageView(Img_I());
@@ -696,7 +728,7 @@ LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       // The window under the point, not wParam: the system may pass the
       // message up with each parent in turn as its window.
       POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      const HWND page = (*this)[L"Tab_Cap"].Hwnd();
+      const HWND page = Tab_Cap->Hwnd();
       const HWND from = lp == -1 ? ::GetFocus() : ::WindowFromPoint(p);
       if (::IsWindowVisible(page) && (from == page || ::IsChild(page, from))) ShowPageMenu(lp);
       return 0;

@@ -61,11 +61,11 @@ class TFrm_MainCap : public win::Form {
   // Enables the commands that apply to the captures shown.
   void UpdateCommandStates();
 
-  // Writes the picture of Img_I as the next numbered capture in DestFolder
-  // (keepFormat false: as PNG) and puts it at the head of the history and
-  // the strip. False, with a notice and nothing changed, when it cannot be
+  // Writes a capture as the next numbered one in DestFolder, puts it at the
+  // head of the history and the strip and shows it in the viewer. False,
+  // with a notice and nothing changed but the viewer, when it cannot be
   // written.
-  bool SaveCapture(bool keepFormat);
+  bool SaveCapture(win::Capture capture);
   // Shows a capture file in the viewer.
   void ShowCapture(const std::wstring& path);
   // Chooses the destination folder of the captures (also Ctrl+F).
@@ -102,6 +102,8 @@ class TFrm_MainCap : public win::Form {
   void SaveHistory();
   std::wstring HistoryFile() const;
   void ShowImageSize();
+  // Shows a capture's picture in the viewer, fitted; the picture moves there.
+  void ShowTaken(win::Capture& capture);
   void Tmb_IImageSelect(int index);
 
   // The captures page (MainCap_Browser.cpp).
@@ -113,7 +115,7 @@ class TFrm_MainCap : public win::Form {
   bool WriteBackCurrent(const img::Bytes* bytes = nullptr);
   bool FormKeyDown(WPARAM key);
   void FormResize();
-  void FocusUnderMouse(const wchar_t* control);
+  void FocusUnderMouse(const win::Window& control);
   void ShowPageMenu(LPARAM screenPoint);
   static std::wstring DesktopShortcutFile();
   void dxBarSubItem1Popup();
@@ -129,14 +131,14 @@ class TFrm_MainCap : public win::Form {
   // A capture hotkey with its editor, settings key and default.
   struct HotkeySlot {
     win::GlobalHotKey* component;
-    const wchar_t* editor;
+    win::Control* editor;
     const SettingDef* key;
     ShortcutCode defaultKey;
   };
   std::array<HotkeySlot, 5> CaptureHotkeys();
   void LoadHotkeys();
   void ShowHotkeyTexts(bool on);
-  ShortcutCode EditorValue(const wchar_t* editor) const;
+  ShortcutCode EditorValue(const win::Control& editor) const;
   void Chk_Enter();
   void Chk_Exit(const HotkeySlot& slot);
   void Tmr_MoucheTimer();
@@ -157,7 +159,20 @@ class TFrm_MainCap : public win::Form {
   win::Timer Tmr_Init;
   win::Timer Tmr_StartHint;
   win::Timer Tmr_Mouche;  // the delay countdown, once a second
-  win::Timer Timer1;      // to the tray 200 ms after a "Réduire" answer
+  win::Timer Tmr_ToTray;  // to the tray 200 ms after a "Réduire" answer
+
+  // The controls the code reaches, bound once the design is built.
+  win::Control *Chk_D = nullptr, *Chk_I = nullptr, *Chk_O = nullptr, *Chk_R = nullptr, *Chk_W = nullptr,
+               *Chp_Casse = nullptr, *Chp_Clip = nullptr, *Chp_Delai = nullptr, *Chp_Dossier = nullptr,
+               *Chp_Ext = nullptr, *Chp_MessCancel = nullptr, *Chp_Mini = nullptr, *Chp_Nom = nullptr,
+               *Lab_Autres = nullptr, *Lab_CasTit = nullptr, *Lab_NomImg = nullptr, *Lab_NoteHK = nullptr,
+               *Lab_Raccourcis = nullptr, *Lab_TitD = nullptr, *Lab_TitI = nullptr, *Lab_TitO = nullptr,
+               *Lab_TitR = nullptr, *Lab_TitW = nullptr, *Lab_size = nullptr, *Nbt_C = nullptr, *Nbt_Dir = nullptr,
+               *Nbt_Kit = nullptr, *Nbt_Mini = nullptr, *Nbt_U = nullptr, *Pgc_1 = nullptr, *Stb_1 = nullptr,
+               *Tab_Cap = nullptr, *Tab_Conf = nullptr;
+  win::ImageView* view_ = nullptr;
+  win::ThumbStrip* strip_ = nullptr;
+  win::CommandBar* bar_ = nullptr;
 
  public:
   win::TrayIcon Tray_Main;

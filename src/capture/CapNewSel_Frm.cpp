@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/ColorTools.h"
 #include "toolkit/AppFolders.h"
@@ -505,33 +506,33 @@ img::Image GrabSettledScreen(const RECT& area, HWND owner) {
 }
 
 namespace {
-// The picked object's picture into `view`, taken once the selection screen
-// is gone: other programs' windows cannot always be read directly, so the
-// pixels come from the screen itself.
-bool TakeObjectPicture(POINT pick, win::ImageView& view, bool* grabFailed) {
+// The picked object's picture, taken once the selection screen is gone:
+// other programs' windows cannot always be read directly, so the pixels come
+// from the screen itself.
+std::optional<win::Capture> TakeObjectPicture(POINT pick, bool* grabFailed) {
   const PickedObject picked = PickObjectAt(pick);
   const int w = picked.rect.right - picked.rect.left, h = picked.rect.bottom - picked.rect.top;
-  if (!picked.hwnd || w < 3 || h < 3) return false;
+  if (!picked.hwnd || w < 3 || h < 3) return std::nullopt;
   img::Image shot = GrabSettledScreen(picked.rect, picked.hwnd);
   if (shot.Empty()) {
     if (grabFailed) *grabFailed = true;
-    return false;
+    return std::nullopt;
   }
-  ResetImageView(view);
-  view.Bitmap() = std::move(shot);
-  view.Update();
-  return true;
+  win::Capture capture;
+  capture.Mode = win::CaptureMode::Object;
+  capture.Picture.Image = std::move(shot);
+  return capture;
 }
 }  // namespace
 
-bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular, bool* grabFailed) {
+std::optional<win::Capture> ShowCapNewSel(int kind, bool* grabFailed) {
   // The screen takes the activation; the window that had it gets it back
   // before an object is taken, so the desktop looks as the user left it.
   HWND activeBefore = ::GetForegroundWindow();
   auto form = std::make_unique<TFrm_CapNewSel>();
-  bool result = false;
+  std::optional<win::Capture> result;
   if (grabFailed) *grabFailed = false;
-  if (!form->Build()) return false;
+  if (!form->Build()) return result;
   form->Prepare(kind);
   form->Busy = false;
   form->StartFirstShowTimer();
@@ -540,18 +541,14 @@ bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular, bool* gr
   const POINT pick{form->PickX, form->PickY};
   if (ok) {
     win::ProcessPendingMessages();
-    if (object) {
-      isRectangular = true;
-    } else if (form->Img_S().HasSelection()) {
+    if (!object && form->Img_S().HasSelection()) {
       win::ImageView& s = form->Img_S();
-      isRectangular = IsSelectionRectangular(s);
       const ColorRef face = ::GetSysColor(COLOR_BTNFACE);
-      img::Image region = img::CopySelection(s.Bitmap(), s.Selection(),
-                                             img::Argb(0, RedOf(face), GreenOf(face), BlueOf(face)));
-      ResetImageView(view);
-      view.Bitmap() = std::move(region);
-      view.Update();
-      result = true;
+      result.emplace();
+      result->Mode = win::CaptureMode::Region;
+      result->Rectangular = IsSelectionRectangular(s);
+      result->Picture.Image = img::CopySelection(s.Bitmap(), s.Selection(),
+                                                 img::Argb(0, RedOf(face), GreenOf(face), BlueOf(face)));
     }
   }
   win::ProcessPendingMessages();
@@ -559,7 +556,7 @@ bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular, bool* gr
   if (activeBefore && ::IsWindow(activeBefore) && ::IsWindowVisible(activeBefore))
     ::SetForegroundWindow(activeBefore);
   win::ProcessPendingMessages();
-  if (ok && object) result = TakeObjectPicture(pick, view, grabFailed);
+  if (ok && object) result = TakeObjectPicture(pick, grabFailed);
   return result;
 }
 

@@ -3,10 +3,12 @@
 // the user marks a region with one of five tools, or clicks the window or
 // control to capture.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "win/Form.h"
 #include "win/ImageView.h"
+#include "win/ScreenCapture.h"
 
 namespace vexa {
 
@@ -70,12 +72,12 @@ class TFrm_CapNewSel : public win::Form {
   const wchar_t* tool_ = L"Nbt_SelRect";
 };
 
-// Shows the screen; true when a picture was put into `view` (reset first).
-// isRectangular is set only then: true for an object, else whether every
-// pixel of the region's bounding box is selected. `grabFailed`, when given,
-// tells an object whose pixels could not be read from the screen apart from
-// a cancelled or too small pick.
-bool ShowCapNewSel(win::ImageView& view, int kind, bool& isRectangular, bool* grabFailed = nullptr);
+// Shows the screen; the capture taken, or nothing when the user cancelled.
+// A region is rectangular when every pixel of its bounding box is selected;
+// an object always is. `grabFailed`, when given, tells an object whose
+// pixels could not be read from the screen apart from a cancelled or too
+// small pick.
+std::optional<win::Capture> ShowCapNewSel(int kind, bool* grabFailed = nullptr);
 
 // The window or child control at a screen point, and its outer rectangle on
 // screen (frame and title bar included, cut to the virtual screen).

@@ -20,59 +20,16 @@
 #include <vector>
 
 #include "core/ColorTools.h"
+#include "win/ControlKinds.h"
 #include "win/Dpi.h"
 #include "win/Handles.h"
 #include "win/Window.h"
 
 namespace vexa::win {
 
-enum class Kind {
-  Button,
-  Label,
-  Edit,
-  Memo,
-  CheckBox,
-  RadioGroup,   // a framed group of radio buttons; items set with SetItems
-  ComboBox,     // drop-down list; with kfEditable the text can be typed
-  ListBox,
-  SpinEdit,     // edit with up-down arrows, integer value
-  HotKey,       // the Windows hotkey editor
-  Panel,        // a container with a background colour and an optional bevel
-  PageControl,  // tabs; its pages are TabSheet controls whose parent it is
-  TabSheet,
-  StatusBar,
-  TrackBar,
-  ProgressBar,
-  TreeView,
-  GroupBox,
-  ImageView,   // win::ImageView; reach it with As<ImageView>()
-  ThumbStrip,  // win::ThumbStrip
-  CommandBar,  // win::CommandBar
-  ListView,    // report-style list: columns, whole-row selection, optional check boxes
-};
-
 enum Anchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 constexpr unsigned akTopLeft = akLeft | akTop;
 constexpr unsigned akAll = akLeft | akTop | akRight | akBottom;
-
-// Kind-specific design flags.
-enum : unsigned {
-  kfEditable = 1,     // ComboBox: the text may be typed
-  kfBevel = 2,        // Panel: raised border
-  kfTabsBottom = 4,   // PageControl: tabs under the pages
-  kfReadOnly = 8,     // Edit, Memo
-  kfRightAlign = 16,  // Label, Edit
-  kfHidden = 32,      // created invisible
-  kfDisabled = 64,
-  kfWordWrap = 128,   // Label, Memo
-  kfDefault = 256,    // Button: default push button
-  kfNoTab = 512,      // not a tab stop
-  kfCentre = 1024,    // Label, Edit, Memo: centred text
-  kfNoBorder = 2048,  // Edit, Memo: no frame (and a memo without scroll bar)
-  kfCheckBoxes = 4096,      // ListView: a check box on each row
-  kfNoHeader = 8192,        // ListView: no column header
-  kfBoldSelection = 16384,  // ListView: the selected row drawn in bold
-};
 
 // A column of a list view; the width in design pixels.
 struct ListColumn {
@@ -188,10 +145,12 @@ class Control {
  private:
   friend class Form;
   friend class ContainerWindow;
+  friend struct KindTable;
   Control() = default;
   Form* form_ = nullptr;
   Control* parent_ = nullptr;
   Kind kind_ = Kind::Label;
+  const KindInfo& Info() const { return InfoOf(kind_); }
   std::wstring name_, hint_;
   HWND hwnd_ = nullptr;
   HWND buddy_ = nullptr;  // the up-down of a spin edit
@@ -205,6 +164,9 @@ class Control {
   ColorRef color_ = 0, fontColor_ = 0;
   UniqueBrush brush_;
   UniqueFont font_;
+  std::wstring fontFace_;  // the font asked for, made again at a new DPI
+  int fontHeight_ = 0;
+  bool fontBold_ = false;
   std::vector<HWND> radios_;       // radio group items
   std::vector<Control*> pages_;    // page control: all pages in design order
   std::vector<bool> pageVisible_;
@@ -311,16 +273,15 @@ class Form : public Window {
   friend class Control;
   friend class Timer;
   friend class ContainerWindow;
+  friend struct KindTable;
   friend int ShowModal(Form& form);
   Control* CreateControl(const ControlDesign& d);
   void LayoutChildren(HWND parent);
-  void LayoutPages(Control& pageControl);
-  void RebuildTabs(Control& pageControl);
   bool RouteCommand(HWND from, WORD code);
-  LRESULT RouteNotify(NMHDR* nm, bool& handled);
+  LRESULT RouteNotify(const NMHDR& nm, bool& handled);
   LRESULT ControlColor(HDC dc, HWND ctl, bool& handled);
   void TrackHint(HWND under);
-  void DrawTab(const DRAWITEMSTRUCT& dis, Control& pageControl);
+  void ApplyDpi(int newDpi, const RECT& suggested);
 
   std::vector<std::unique_ptr<Control>> controls_;
   std::map<std::wstring, Control*> byName_;
@@ -358,8 +319,5 @@ void SetQueuedMessageHook(std::function<void(const MSG&)> hook);
 int RunMessageLoop();
 // Dispatches what is queued now (keys previewed, dialog navigation kept).
 void ProcessPendingMessages();
-
-// The DPI of a window, or of the system on Windows before 10.
-
 
 }  // namespace vexa::win

@@ -15,6 +15,15 @@ enum class CaptureSource {
   Client,   // the client area of the foreground window
 };
 
+// What a capture command took, as it travels from the grab to its file and
+// then to the viewer.
+enum class CaptureMode { Desktop, Window, Client, Object, Region };
+struct Capture {
+  CaptureMode Mode = CaptureMode::Desktop;
+  img::ImageHolder Picture;  // the pixels, with default file parameters
+  bool Rectangular = true;   // false: a region with transparent parts, kept as PNG
+};
+
 // The rectangle a source covers now, in screen coordinates; empty when there
 // is nothing to take (no foreground window).
 RECT CaptureRect(CaptureSource source);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestUtil.h"
+#include "app/CaptureFiles.h"
 #include "browser/QueFaire_Frm.h"
 #include "browser/Rename_Frm.h"
 #include "browser/SoveImage_Frm.h"
@@ -25,10 +26,38 @@ using namespace vexa;
 using namespace vexa::test;
 
 
+// The files a capture leaves, without a window: the next free name from the
+// index in the settings, the index moved on only once the picture is written,
+// and the history written newest first or removed when empty.
+TEST(CaptureFiles, NameIndexAndHistoryWithoutTheWindow) {
+  MainWindow::Clean();
+  InitAppFolders();
+  const std::wstring dest = AppFolder + L"Captures\\";
+  ASSERT_TRUE(ForceFolders(dest));
+  WriteSettingStr(L"CAPTURE", L"PREFIX", L"Shot");
+  WriteSettingInt(L"CAPTURE", L"INDICE", 6);
+  ExtCaseMode = 0;  // the window's setting: first letter upper case
+  WritePicture(dest + L"Shot_00007.png");
+  win::Capture capture = MainWindow::Shot(8, 8, false);
+  EXPECT_EQ(WriteNextCapture(capture, dest, 0), dest + L"Shot_00008.Png");
+  EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"INDICE", 0), 8);
+  capture = MainWindow::Shot(8, 8);
+  EXPECT_THROW(WriteNextCapture(capture, AppFolder + L"Gone\\", 9), std::exception);
+  EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"INDICE", 0), 8);
+  EXPECT_EQ(WriteNextCapture(capture, dest, 9), dest + L"Shot_00009.Jpg");  // a bad format: the first
+
+  const std::wstring file = DataFolder + L"HistoCap.txt";
+  ASSERT_TRUE(ForceFolders(DataFolder));
+  const std::vector<std::wstring> history{dest + L"Shot_00009.Jpg", dest + L"Shot_00008.Png"};
+  ASSERT_TRUE(WriteHistory(history, file));
+  EXPECT_EQ(HistoryLines(), history);
+  ASSERT_TRUE(WriteHistory({}, file));
+  EXPECT_FALSE(test::Exists(file));
+}
+
 TEST(SaveCapture, FirstCaptureWithDefaults) {
   MainWindow w;
-  w.SetPicture(64, 48);
-  ASSERT_TRUE(w.form.SaveCapture(true));
+  ASSERT_TRUE(w.form.SaveCapture(w.Shot(64, 48)));
   const std::wstring expected = AppFolder + L"Captures\\CAPTURE_00001.Jpg";
   EXPECT_TRUE(test::Exists(expected));
   EXPECT_EQ(img::DetectFileType(img::ByteView(reinterpret_cast<const std::uint8_t*>(test::ReadBytes(expected).data()),
@@ -47,7 +76,6 @@ TEST(SaveCapture, FirstCaptureWithDefaults) {
 
 TEST(SaveCapture, FormatExtensionCaseAndFreeNames) {
   MainWindow w;
-  w.SetPicture(10, 10);
   const std::wstring dest = AppFolder + L"Captures\\";
   // Png chosen, 2 and 3 taken (any letter case), a .Jpg does not block.
   w.form.Settings.Format = 2;
@@ -55,20 +83,20 @@ TEST(SaveCapture, FormatExtensionCaseAndFreeNames) {
   WritePicture(dest + L"CAPTURE_00002.PNG");
   WritePicture(dest + L"capture_00003.png");
   WritePicture(dest + L"CAPTURE_00004.Jpg");
-  ASSERT_TRUE(w.form.SaveCapture(true));
+  ASSERT_TRUE(w.form.SaveCapture(w.Shot(10, 10)));
   EXPECT_EQ(w.form.History.front(), dest + L"CAPTURE_00004.Png");
   EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"INDICE", 0), 4);
 
   struct Case {
     int format, caseMode;
-    bool keepFormat;
+    bool rectangular;
     const wchar_t* name;
   } cases[] = {{3, 1, true, L"CAPTURE_00005.GIF"}, {3, 2, true, L"CAPTURE_00006.gif"},
                {0, 0, false, L"CAPTURE_00007.Png"}, {1, 0, true, L"CAPTURE_00008.Bmp"}};
   for (const Case& c : cases) {
     w.form.Settings.Format = c.format;
     ExtCaseMode = c.caseMode;
-    ASSERT_TRUE(w.form.SaveCapture(c.keepFormat));
+    ASSERT_TRUE(w.form.SaveCapture(w.Shot(10, 10, c.rectangular)));
     EXPECT_EQ(w.form.History.front(), dest + c.name);
     EXPECT_TRUE(test::Exists(dest + c.name));
   }
@@ -79,16 +107,16 @@ TEST(SaveCapture, FormatExtensionCaseAndFreeNames) {
 
 TEST(SaveCapture, AWriteThatFailsChangesNothingAndSaysWhere) {
   MainWindow w;
-  w.SetPicture(10, 10);
-  ASSERT_TRUE(w.form.SaveCapture(true));
+  ASSERT_TRUE(w.form.SaveCapture(w.Shot(10, 10)));
   w.form.DestFolder = AppFolder + L"Gone\\";
   std::wstring notice;
   win::SetModalShownHook([&](win::Form& dlg) {
     notice = dlg[L"Chp_Text"].Text();
     dlg.SetModalResult(win::mrCancel);
   });
-  EXPECT_FALSE(w.form.SaveCapture(true));
+  EXPECT_FALSE(w.form.SaveCapture(w.Shot(12, 9)));
   win::SetModalShownHook(nullptr);
+  EXPECT_EQ(w.form.Img_I().Bitmap().Width(), 12);  // still in sight
   EXPECT_NE(notice.find(L"Gone"), std::wstring::npos) << ToUtf8(notice);
   EXPECT_EQ(ReadSettingInt(L"CAPTURE", L"INDICE", 0), 1);
   EXPECT_EQ(w.form.History.size(), 1u);
@@ -98,10 +126,9 @@ TEST(SaveCapture, AWriteThatFailsChangesNothingAndSaysWhere) {
 
 TEST(SaveCapture, AFolderTakesANameAsAFileDoes) {
   MainWindow w;
-  w.SetPicture(10, 10);
   const std::wstring dest = AppFolder + L"Captures\\";
   ASSERT_TRUE(ForceFolders(dest + L"CAPTURE_00001.Jpg"));
-  ASSERT_TRUE(w.form.SaveCapture(true));
+  ASSERT_TRUE(w.form.SaveCapture(w.Shot(10, 10)));
   EXPECT_EQ(w.form.History.front(), dest + L"CAPTURE_00002.Jpg");
   EXPECT_TRUE(test::Exists(dest + L"CAPTURE_00002.Jpg"));
   EXPECT_FALSE(test::Exists(dest + L"CAPTURE_00001.Jpg\\CAPTURE_00001.Jpg"));
@@ -117,9 +144,8 @@ TEST(SaveCapture, AHistoryThatCannotBeWrittenIsToldOnce) {
     notices.push_back(dlg[L"Chp_Text"].Text());
     dlg.SetModalResult(win::mrCancel);
   });
-  w.SetPicture(10, 10);
-  EXPECT_TRUE(w.form.SaveCapture(true));
-  EXPECT_TRUE(w.form.SaveCapture(true));
+  EXPECT_TRUE(w.form.SaveCapture(w.Shot(10, 10)));
+  EXPECT_TRUE(w.form.SaveCapture(w.Shot(10, 10)));
   win::SetModalShownHook(nullptr);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(L"HistoCap.txt"), std::wstring::npos) << ToUtf8(notices[0]);
@@ -130,12 +156,11 @@ TEST(SaveCapture, AHistoryThatCannotBeWrittenIsToldOnce) {
 
 TEST(SaveCapture, ClipboardOptionAndFoldersOutsideTheAnsiCodePage) {
   MainWindow w;
-  w.SetPicture(33, 22);
   w.form.Settings.ToClipboard = true;
   test::ScratchFolder dir;
   w.form.DestFolder = dir / L"Cl\u0416\u4E2D\\";
   ASSERT_TRUE(ForceFolders(w.form.DestFolder));
-  ASSERT_TRUE(w.form.SaveCapture(true));
+  ASSERT_TRUE(w.form.SaveCapture(w.Shot(33, 22)));
   EXPECT_EQ(win::ReadClipboardDib().Width(), 33);
   EXPECT_TRUE(test::Exists(w.form.DestFolder + L"CAPTURE_00001.Jpg"));
   EXPECT_EQ(HistoryLines(), std::vector<std::wstring>{w.form.DestFolder + L"CAPTURE_00001.Jpg"});
@@ -160,8 +185,7 @@ TEST(History, StartShowsTheTenNewestAndDropsMissingFiles) {
     EXPECT_EQ(w.form[L"Lab_size"].Text(), L"Taille de l'image : 8 x 8");
     // The missing file left the history file; the cut to ten did not.
     EXPECT_EQ(HistoryLines().size(), 12u);
-    w.SetPicture(5, 5);
-    ASSERT_TRUE(w.form.SaveCapture(true));
+    ASSERT_TRUE(w.form.SaveCapture(w.Shot(5, 5)));
     EXPECT_EQ(HistoryLines().size(), 11u);
     // Selecting another thumbnail shows it.
     w.form.Tmb_I().OnImageSelect(3);
@@ -207,8 +231,7 @@ TEST(History, AStartAfterACrashRepairsTheSettingsAndClearsLeftovers) {
   EXPECT_FALSE(test::Exists(dataLeftover));
   EXPECT_TRUE(test::Exists(dest + L"~notes.tmp"));
 
-  w.SetPicture(6, 6);
-  ASSERT_TRUE(w.form.SaveCapture(true));
+  ASSERT_TRUE(w.form.SaveCapture(w.Shot(6, 6)));
   EXPECT_EQ(w.form.History.front(), dest + L"Trip_00008.Png");
 }
 
@@ -287,8 +310,7 @@ TEST(ConfigPage, BadStoredValuesSelectNothingAndCapturesStillWork) {
   MainWindow w(false);
   EXPECT_EQ(w.form[L"Chp_Ext"].ItemIndex(), -1);
   EXPECT_EQ(w.form[L"Chp_Delai"].Value(), 10);
-  w.SetPicture(4, 4);
-  ASSERT_TRUE(w.form.SaveCapture(true));
+  ASSERT_TRUE(w.form.SaveCapture(w.Shot(4, 4)));
   EXPECT_EQ(FileNameOf(w.form.History.front()), L"CAPTURE_00001.Jpg");
 }
 
@@ -615,8 +637,7 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
   f.RestoreFromTray();
   f[L"Pgc_1"].SetActivePage(&f[L"Tab_Conf"]);
   ExpectNoLayoutFaults(f, L"main-configuration");
-  w.SetPicture(640, 400);
-  f.SaveCapture(true);
+  f.SaveCapture(w.Shot(640, 400));
   f[L"Pgc_1"].SetPageVisible(&f[L"Tab_Cap"], true);
   f[L"Pgc_1"].SetActivePage(&f[L"Tab_Cap"]);
   f.Img_I().Select({10, 10, 200, 100});
@@ -640,8 +661,7 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
       ExpectNoLayoutFaults(screen, s.name, true);
       screen.SetModalResult(win::mrCancel);
     });
-    bool isRect = false;
-    ShowCapNewSel(f.Img_I(), s.kind, isRect);
+    ShowCapNewSel(s.kind);
   }
 
   // Every dialog, through its entry routine, cancelled once looked at.

@@ -45,10 +45,12 @@ class MainWindow {
     test::RemoveTree(app + L"Datas");
     ::DeleteFileW((app + L"Vexa.Ini").c_str());
   }
-  void SetPicture(int w, int h) {
-    form.Img_I().Bitmap() = img::Image(w, h, img::Argb(255, 30, 120, 200));
-    form.Img_I().Params() = img::FileParams();
-    form.Img_I().Update();
+  // A capture of one colour, as a capture command hands it to SaveCapture.
+  static win::Capture Shot(int w, int h, bool rectangular = true) {
+    win::Capture capture;
+    capture.Rectangular = rectangular;
+    capture.Picture.Image = img::Image(w, h, img::Argb(255, 30, 120, 200));
+    return capture;
   }
   TFrm_MainCap form;
 };

@@ -41,9 +41,13 @@ bool RunScreen(win::ImageView& view, int kind, bool& isRectangular, const std::f
     script(screen);
     if (screen.ModalResultValue() == win::mrNone) screen.SetModalResult(win::mrCancel);
   });
-  const bool result = ShowCapNewSel(view, kind, isRectangular);
+  std::optional<win::Capture> capture = ShowCapNewSel(kind);
   win::SetModalShownHook(nullptr);
-  return result;
+  if (!capture) return false;
+  isRectangular = capture->Rectangular;
+  view.Holder() = std::move(capture->Picture);
+  view.Update();
+  return true;
 }
 
 void Key(TFrm_CapNewSel& s, WPARAM vk) {

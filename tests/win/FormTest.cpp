@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "WinTestUtil.h"
 #include "win/Form.h"
 #include "win/Subclass.h"
@@ -190,11 +192,29 @@ TEST(Form, ADpiChangeReachesEveryControlOfTheForm) {
       {Kind::ThumbStrip, L"Tmb", nullptr, 0, 0, 200, 300},
       {Kind::ImageView, L"Img", nullptr, 200, 0, 200, 300},
       {Kind::CommandBar, L"Bar", nullptr, 0, 300, 400, 24},
+      {Kind::ListView, L"Lst", nullptr, 0, 330, 200, 80},
+      {Kind::Label, L"Lab", nullptr, 200, 330, 200, 30, L"Titre"},
+      {Kind::PageControl, L"Pgc", nullptr, 0, 410, 400, 80},
+      {Kind::TabSheet, L"Tab", L"Pgc", 0, 0, 392, 40, L" A "},
   };
   Form f;
-  f.SetDesignClientSize(400, 324);
-  ASSERT_TRUE(f.CreateForm(L"Views", 420, 360));
+  f.SetDesignClientSize(400, 490);
+  ASSERT_TRUE(f.CreateForm(L"Views", 420, 530));
   f.Build(kViews);
+  f[L"Lst"].SetColumns({{L"Nom", 120}});
+  f[L"Lab"].SetFont(L"Arial", 20, true);
+  auto fontHeight = [&](const wchar_t* name) {
+    LOGFONTW lf{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(f[name].Hwnd(), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return std::abs(lf.lfHeight);
+  };
+  auto tabHeight = [&] {
+    RECT r{};
+    TabCtrl_GetItemRect(f[L"Pgc"].Hwnd(), 0, &r);
+    return r.bottom - r.top;
+  };
+  const int column = ListView_GetColumnWidth(f[L"Lst"].Hwnd(), 0), labelFont = fontHeight(L"Lab"),
+            tab = tabHeight();
   ThumbStrip& strip = f[L"Tmb"].As<ThumbStrip>();
   strip.SetLayout({150, 150, 8, 8, 2, 2});
   const int dpi = f.Dpi();
@@ -216,6 +236,10 @@ TEST(Form, ADpiChangeReachesEveryControlOfTheForm) {
   EXPECT_GT(strip.LabelHeight(), label);  // the names' font too
   const RECT bar2 = f[L"Bar"].Bounds();
   EXPECT_NEAR(bar2.bottom - bar2.top, 2 * (bar.bottom - bar.top), 1);
+  // Fonts a control was given, list columns and tabs, as the system's controls size them.
+  EXPECT_NEAR(ListView_GetColumnWidth(f[L"Lst"].Hwnd(), 0), 2 * column, 1);
+  EXPECT_NEAR(fontHeight(L"Lab"), 2 * labelFont, 1);
+  EXPECT_NEAR(tabHeight(), 2 * tab, 2);
   // Setting the layout again keeps it at the new DPI.
   strip.SetLayout({100, 100, 8, 8, 2, 2});
   EXPECT_EQ(strip.Layout().ThumbWidth, ::MulDiv(100, doubled, 96));

@@ -173,9 +173,13 @@ bool RunScreen(win::ImageView& view, int kind, bool& isRectangular,
     WaitUntil([&] { return screen.ModalResultValue() != win::mrNone; }, 3000);
     if (screen.ModalResultValue() == win::mrNone) screen.SetModalResult(win::mrCancel);
   });
-  const bool result = ShowCapNewSel(view, kind, isRectangular);
+  std::optional<win::Capture> capture = ShowCapNewSel(kind);
   win::SetModalShownHook(nullptr);
-  return result;
+  if (!capture) return false;
+  isRectangular = capture->Rectangular;
+  view.Holder() = std::move(capture->Picture);
+  view.Update();
+  return true;
 }
 
 // The screen's point that shows picture pixel `p` (picture pixels are the
@@ -431,8 +435,7 @@ TEST_F(Monitors, EveryDialogOpensOnTheMonitorOfItsOwner) {
   RECT main;
   ::GetWindowRect(f.Hwnd(), &main);
   ASSERT_TRUE(Inside(main, LeftWorkArea())) << Text(main);
-  w.SetPicture(64, 48);
-  ASSERT_TRUE(f.SaveCapture(true));
+  ASSERT_TRUE(f.SaveCapture(w.Shot(64, 48)));
   const std::wstring capture = f.History.front();
   const std::wstring folder = FolderOf(capture);
   AddHistoDir(L"WorkDir", folder);
@@ -509,8 +512,7 @@ TEST_F(Monitors, DialogsPlacedByTheirOwnerFollowItToTheLeftMonitor) {
   RECT main;
   ::GetWindowRect(f.Hwnd(), &main);
   ASSERT_TRUE(Inside(main, kPrimary)) << Text(main);
-  w.SetPicture(64, 48);
-  ASSERT_TRUE(f.SaveCapture(true));
+  ASSERT_TRUE(f.SaveCapture(w.Shot(64, 48)));
   const std::wstring capture = f.History.front();
   Host owner({-700, 150});
   RECT o;

@@ -1,0 +1,14 @@
+// Helpers the units of the form share; not for use outside them.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "win/Handles.h"
+
+namespace vexa::win {
+
+UniqueFont MakeFont(const std::wstring& face, int pixelHeight, bool bold);
+SIZE ClientSize(HWND hwnd);
+
+}  // namespace vexa::win
