@@ -9,9 +9,11 @@
 #include <unordered_map>
 
 #include "core/Parallel.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "imaging/FileTypes.h"
 #include "imaging/Thumbnail.h"
+#include "win/Dib.h"
 
 namespace vexa::win {
 
@@ -467,7 +469,7 @@ void ThumbStrip::ClampScroll() { scrollPos_ = std::clamp(scrollPos_, 0, MaxScrol
 
 void ThumbStrip::UpdateScrollBar() {
   if (!Hwnd() || inScrollUpdate_) return;
-  inScrollUpdate_ = true;
+  FlagScope updating(inScrollUpdate_);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -476,7 +478,6 @@ void ThumbStrip::UpdateScrollBar() {
   si.nPage = static_cast<UINT>(std::max(0, ViewSize()));
   si.nPos = scrollPos_;
   ::SetScrollInfo(Hwnd(), SB_VERT, &si, TRUE);
-  inScrollUpdate_ = false;
 }
 
 void ThumbStrip::OnVScroll(WORD code) {
@@ -549,15 +550,8 @@ void ThumbStrip::Paint(HDC dc) {
   const int w = client.right, h = client.bottom;
   if (w <= 0 || h <= 0) return;
   if (!backBuffer_ || backW_ != w || backH_ != h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    backBuffer_.reset(::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    backBuffer_ = CreateDib32(dc, w, h, &bits);
     backBits_ = static_cast<std::uint32_t*>(bits);
     backW_ = backBuffer_ ? w : 0;
     backH_ = backBuffer_ ? h : 0;
@@ -640,17 +634,15 @@ LRESULT ThumbStrip::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(Hwnd(), &ps);
+      PaintDC dc(Hwnd());
       if (locks_ == 0) {
-        Paint(dc);
+        Paint(dc.get());
       } else if (backBuffer_) {
         // Suspended: the last picture stays rather than garbage.
-        UniqueMemoryDC mem(::CreateCompatibleDC(dc));
+        UniqueMemoryDC mem(::CreateCompatibleDC(dc.get()));
         SelectObjectScope useBuffer(mem.get(), backBuffer_.get());
-        ::BitBlt(dc, 0, 0, backW_, backH_, mem.get(), 0, 0, SRCCOPY);
+        ::BitBlt(dc.get(), 0, 0, backW_, backH_, mem.get(), 0, 0, SRCCOPY);
       }
-      ::EndPaint(Hwnd(), &ps);
       return 0;
     }
     case WM_PRINTCLIENT:
