@@ -11,9 +11,9 @@
 
 #include "core/IniText.h"
 #include "core/TextTools.h"
-#include "toolkit/FileStore.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/TextFiles.h"
+#include "win/FileStore.h"
 
 namespace vexa {
 

@@ -8,8 +8,8 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
-#include "toolkit/FileStore.h"
 #include "toolkit/WinTools.h"
+#include "win/FileStore.h"
 #include "win/Window.h"
 
 namespace vexa {

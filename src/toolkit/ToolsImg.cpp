@@ -9,8 +9,8 @@
 #include "imaging/PsPdfWriter.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
-#include "toolkit/FileStore.h"
 #include "toolkit/ImgStores.h"
+#include "win/FileStore.h"
 #include "win/Form.h"
 
 namespace vexa {
@@ -19,18 +19,18 @@ FileWriteError::FileWriteError(const std::wstring& path, const std::string& why,
     : std::runtime_error(why + ": " + ToUtf8(path)), path_(path), previousKept_(previousKept) {}
 
 void WriteFileReplacing(const std::wstring& path, const img::Bytes& data) {
-  const std::wstring temp = WorkFilePath(path, WorkFileKind::Temp);
-  if (!WriteNewFile(temp, data.data(), data.size()))
-    throw FileWriteError(path, "the file could not be written completely (disk full?)");
-  // Only now may the previous version go, and only to the recycle bin or
-  // with the user's word.
-  if (FileExists(path) && RecycleFile(path) == RecycleOutcome::Kept) {
-    ::DeleteFileW(temp.c_str());
-    throw FileWriteError(path, "the existing file was kept: it could not go to the recycle bin", true);
-  }
-  if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp.c_str());
-    throw FileWriteError(path, "the new file could not be put in place");
+  // Only once the new file is written may the previous version go, and only
+  // to the recycle bin or with the user's word.
+  const auto recycled = [&] { return !FileExists(path) || RecycleFile(path) != RecycleOutcome::Kept; };
+  switch (WriteThenReplace(path, data.data(), data.size(), recycled)) {
+    case ReplaceOutcome::Replaced:
+      return;
+    case ReplaceOutcome::NotWritten:
+      throw FileWriteError(path, "the file could not be written completely (disk full?)");
+    case ReplaceOutcome::Declined:
+      throw FileWriteError(path, "the existing file was kept: it could not go to the recycle bin", true);
+    case ReplaceOutcome::NotPlaced:
+      throw FileWriteError(path, "the new file could not be put in place");
   }
 }
 

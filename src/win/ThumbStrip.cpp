@@ -14,6 +14,7 @@
 #include "imaging/FileTypes.h"
 #include "imaging/Thumbnail.h"
 #include "win/Dib.h"
+#include "win/FileStore.h"
 
 namespace vexa::win {
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr UINT_PTR kAutoScrollTimer = 1;
 constexpr int kLinePixels = 20;                 // one scroll-bar arrow click, one wheel line
-constexpr std::uint64_t kMaxFileBytes = 512u << 20;
+constexpr std::size_t kMaxFileBytes = 512u << 20;
 constexpr int kCheckerSquare = 6;
 constexpr int kMaxWorkers = 8;
 
@@ -36,26 +37,6 @@ std::uint32_t MixPixel(std::uint32_t a, std::uint32_t b, int t, int range) {
     out |= static_cast<std::uint32_t>(ca + (cb - ca) * t / range) << shift;
   }
   return out;
-}
-
-// The whole file with its time and size as read, or false.
-bool ReadFileData(const std::wstring& path, img::Bytes& data, FILETIME& written, std::uint64_t& size) {
-  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  LARGE_INTEGER length{};
-  if (!file || !::GetFileSizeEx(file.get(), &length) || !::GetFileTime(file.get(), nullptr, nullptr, &written))
-    return false;
-  if (length.QuadPart <= 0 || static_cast<std::uint64_t>(length.QuadPart) > kMaxFileBytes) return false;
-  size = static_cast<std::uint64_t>(length.QuadPart);
-  data.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < data.size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 16u << 20));
-    if (!::ReadFile(file.get(), data.data() + done, want, &got, nullptr) || got == 0) return false;
-    done += got;
-  }
-  return true;
 }
 
 bool FileStamp(const std::wstring& path, FILETIME& written, std::uint64_t& size) {
@@ -213,7 +194,8 @@ int ThumbStrip::IdealWidth() const {
 bool ThumbStrip::MakeItem(Item& item) const {
   try {
     img::Bytes data;
-    if (!ReadFileData(item.path, data, item.written, item.size)) return false;
+    if (!ReadWholeFile(item.path, data, kMaxFileBytes, &item.written) || data.empty()) return false;
+    item.size = data.size();
     // The picture fits inside the box's frame.
     item.thumb = img::MakeThumbnail(data, layout_.ThumbWidth - 2, layout_.ThumbHeight - 2,
                                     img::FileTypeOfName(item.path));

@@ -4,7 +4,7 @@
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
-#include "toolkit/FileStore.h"
+#include "win/FileStore.h"
 #include "win/Handles.h"
 
 using namespace vexa;
