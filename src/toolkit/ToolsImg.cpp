@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/PathLogic.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "imaging/FileTypes.h"
 #include "imaging/ImageFiles.h"
@@ -120,8 +121,8 @@ bool LoadImageFile(const std::wstring& fileName, ImageHolder& holder, int frame)
 }
 
 void ResetImageView(win::ImageView& view) {
+  auto paintLock = view.SuspendPaint();
   try {
-    view.LockPaint();
     view.Deselect();
     view.ClearUndo();
     view.SetZoom(100);
@@ -132,7 +133,6 @@ void ResetImageView(win::ImageView& view) {
     // An empty view is the goal; what failed stays as it was.
   }
   view.Params() = img::FileParams();
-  view.UnlockPaint();
 }
 
 namespace {
@@ -158,7 +158,7 @@ class ScrollBarsAside {
 
 bool FitImageView(win::ImageView& view, int maxZoom) {
   ScrollBarsAside aside(view);
-  view.LockPaint();
+  auto paintLock = view.SuspendPaint();
   view.Fit();
   const int w = view.Bitmap().Width();
   if (view.Zoom() > 750) {
@@ -168,14 +168,14 @@ bool FitImageView(win::ImageView& view, int maxZoom) {
     view.SetZoom((shown - 10) * 100.0 / w);
   }
   if (view.Zoom() > maxZoom) view.SetZoom(maxZoom);
-  view.UnlockPaint();
   return view.Zoom() < 100;
 }
 
 bool LoadImageToView(win::ImageView& view, const std::wstring& fileName, bool fit) {
   ScrollBarsAside aside(view);
   const HCURSOR cursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  view.LockPaint();
+  ScopeExit restoreCursor([cursor] { ::SetCursor(cursor); });
+  auto paintLock = view.SuspendPaint();
   const std::wstring ext = UpperCase(ExtractFileExt(fileName));
   const bool layered = ext == L".ALL" || ext == L".IEV" || ext == L".LYR";
   if (LoadImageFile(fileName, view.Holder())) view.Update();
@@ -183,8 +183,6 @@ bool LoadImageToView(win::ImageView& view, const std::wstring& fileName, bool fi
     FitImageView(view, 1200);
     view.Refresh();
   }
-  view.UnlockPaint();
-  ::SetCursor(cursor);
   return true;
 }
 
