@@ -6,6 +6,7 @@
 #include "app/MainCap_Frm.h"
 #include "browser/SoveImage_Frm.h"
 #include "core/PathLogic.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Settings.h"
@@ -34,14 +35,6 @@ win::MenuItem& AddCommand(win::PopupMenu& menu, const wchar_t* name, const wchar
   return item;
 }
 
-// Clears Busy however the command ends.
-struct BusyScope {
-  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-  ~BusyScope() { busy_ = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-  bool& busy_;
-};
 
 }  // namespace
 
@@ -238,7 +231,7 @@ void TFrm_MainCap::Nbt_UndoClick() {
   ClearFocus();
   if (!CommandGuard() || !HasSelectedCapture() || !Img_I().CanUndo()) return;
   {
-    BusyScope busy(Busy);
+    FlagScope busy(Busy);
     win::ImageView& view = Img_I();
     view.Deselect();
     img::Image cropped = view.Bitmap();
@@ -265,7 +258,7 @@ void TFrm_MainCap::Nbt_DeleteClick() {
                 L"Windows )"))
     return;
   {
-    BusyScope busy(Busy);
+    FlagScope busy(Busy);
     win::ThumbStrip& strip = Tmb_I();
     const int index = strip.Selected();
     const std::wstring path = strip.PathOf(index);
@@ -275,22 +268,22 @@ void TFrm_MainCap::Nbt_DeleteClick() {
     ::UpdateWindow(strip.Hwnd());
     History = strip.Paths();
     SaveHistory();
-    strip.LockUpdate();
-    if (strip.Count() == 0) {
-      Lab_size->SetText(L"");
-      Lab_NomImg->SetText(L"");
-      ResetImageView(Img_I());
-      win::Control& pages = *Pgc_1;
-      pages.SetActivePage(Tab_Conf);
-      pages.SetPageVisible(Tab_Cap, false);
-    } else {
-      // The capture that followed the deleted one, or the new last one.
-      const int next = std::min(index, strip.Count() - 1);
-      strip.SetSelected(next);
-      strip.ScrollIntoView(next);
-      ShowCapture(strip.PathOf(next));
+    {
+      const auto lock = strip.SuspendUpdate();
+      if (strip.Count() == 0) {
+        Lab_size->SetText(L"");
+        Lab_NomImg->SetText(L"");
+        ResetImageView(Img_I());
+        Pgc_1->SetActivePage(Tab_Conf);
+        Pgc_1->SetPageVisible(Tab_Cap, false);
+      } else {
+        // The capture that followed the deleted one, or the new last one.
+        const int next = std::min(index, strip.Count() - 1);
+        strip.SetSelected(next);
+        strip.ScrollIntoView(next);
+        ShowCapture(strip.PathOf(next));
+      }
     }
-    strip.UnlockUpdate();
     win::ProcessPendingMessages();
   }
   UpdateCommandStates();

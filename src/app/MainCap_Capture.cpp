@@ -9,8 +9,8 @@
 
 #include "capture/CapNewSel_Frm.h"
 #include "core/CaptureTimeline.h"
-#include "core/ScopeGuard.h"
 #include "core/HotkeyCodes.h"
+#include "core/ScopeGuard.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Settings.h"
 #include "toolkit/Dlg_Frm.h"

@@ -12,13 +12,13 @@
 #include "core/TextTools.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
-#include "toolkit/FileStore.h"
 #include "toolkit/ImgStores.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
 #include "toolkit/WinTools.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
+#include "win/FileStore.h"
 #include "win/Sounds.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/ToolsImg.h"
@@ -165,12 +165,12 @@ UINT ActivateInstanceMessage() {
 }
 
 TFrm_MainCap::TFrm_MainCap()
-    : Tmr_Init(*this, 150), Tmr_StartHint(*this, 2500), Tmr_Mouche(*this, 1000), Tmr_ToTray(*this, 200) {
+    : Tmr_Init(*this, 150), Tmr_StartHint(*this, 2500), Tmr_Mouche(*this, 1000), Timer1(*this, 200) {
   Tmr_Init.OnTimer = [this] { Tmr_InitTimer(); };
   Tmr_StartHint.OnTimer = [this] { Tmr_StartHintTimer(); };
   Tmr_Mouche.OnTimer = [this] { Tmr_MoucheTimer(); };
-  Tmr_ToTray.OnTimer = [this] {
-    Tmr_ToTray.SetEnabled(false);
+  Timer1.OnTimer = [this] {
+    Timer1.SetEnabled(false);
     Nbt_MiniClick();
   };
 }
@@ -408,14 +408,15 @@ void TFrm_MainCap::ShowImageSize() {
 
 void TFrm_MainCap::ShowCapture(const std::wstring& path) {
   win::ImageView& view = Img_I();
-  view.LockPaint();
-  ResetImageView(view);
-  LoadImageToView(view, path, true);
-  Lab_NomImg->SetText(path);
-  // At start-up the window is not laid out for good yet: leave some room.
-  if (!Ready) view.SetZoom(view.Zoom() - 3);
-  ChooseZoomFilter(view, 100, win::ZoomFilter::Lanczos3, win::ZoomFilter::Nearest);
-  view.UnlockPaint();
+  {
+    const auto lock = view.SuspendPaint();
+    ResetImageView(view);
+    LoadImageToView(view, path, true);
+    Lab_NomImg->SetText(path);
+    // At start-up the window is not laid out for good yet: leave some room.
+    if (!Ready) view.SetZoom(view.Zoom() - 3);
+    ChooseZoomFilter(view, 100, win::ZoomFilter::Lanczos3, win::ZoomFilter::Nearest);
+  }
   ShowImageSize();
 }
 
@@ -443,12 +444,13 @@ bool TFrm_MainCap::SaveCapture(win::Capture capture) {
   ShowTaken(capture);
   Lab_NomImg->SetText(path);
   win::ThumbStrip& strip = Tmb_I();
-  strip.LockUpdate();
-  // Only the new capture's thumbnail is made: a capture costs the same
-  // however many came before it.
-  strip.Insert(0, path);
-  if (strip.Count() > 0) strip.SetSelected(0);
-  strip.UnlockUpdate();
+  {
+    const auto lock = strip.SuspendUpdate();
+    // Only the new capture's thumbnail is made: a capture costs the same
+    // however many came before it.
+    strip.Insert(0, path);
+    if (strip.Count() > 0) strip.SetSelected(0);
+  }
   ShowSelectedThumbnail(strip);
   ShowImageSize();
   CaptureTimeline::Mark("strip");
@@ -461,12 +463,13 @@ bool TFrm_MainCap::SaveCapture(win::Capture capture) {
 
 void TFrm_MainCap::ShowTaken(win::Capture& capture) {
   win::ImageView& view = Img_I();
-  view.LockPaint();
-  ResetImageView(view);
-  view.Holder() = std::move(capture.Picture);
-  view.Update();
-  FitImageView(view, 1200);
-  view.UnlockPaint();
+  {
+    const auto lock = view.SuspendPaint();
+    ResetImageView(view);
+    view.Holder() = std::move(capture.Picture);
+    view.Update();
+    FitImageView(view, 1200);
+  }
   CaptureTimeline::Mark("view");
 }
 
@@ -687,7 +690,7 @@ bool TFrm_MainCap::OnCloseQuery() {
                       L"votre choix...",
                       LoadResString(IDS_QUIT), LoadResString(IDS_REDUCE));
     if (reduce) {
-      Tmr_ToTray.SetEnabled(true);
+      Timer1.SetEnabled(true);
       return false;
     }
   }
@@ -699,7 +702,7 @@ bool TFrm_MainCap::OnCloseQuery() {
 void TFrm_MainCap::FormClose() {
   Ready = 0;
   Busy = true;
-  for (win::Timer* t : {&Tmr_Init, &Tmr_ToTray, &Tmr_StartHint, &Tmr_Mouche}) t->SetEnabled(false);
+  for (win::Timer* t : {&Tmr_Init, &Timer1, &Tmr_StartHint, &Tmr_Mouche}) t->SetEnabled(false);
   SetHotkeysActive(false);
   try {
     ResetImageView(Img_I());

@@ -159,7 +159,7 @@ class TFrm_MainCap : public win::Form {
   win::Timer Tmr_Init;
   win::Timer Tmr_StartHint;
   win::Timer Tmr_Mouche;  // the delay countdown, once a second
-  win::Timer Tmr_ToTray;  // to the tray 200 ms after a "Réduire" answer
+  win::Timer Timer1;      // to the tray 200 ms after a "Réduire" answer
 
   // The controls the code reaches, bound once the design is built.
   win::Control *Chk_D = nullptr, *Chk_I = nullptr, *Chk_O = nullptr, *Chk_R = nullptr, *Chk_W = nullptr,

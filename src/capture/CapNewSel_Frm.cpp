@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "core/ColorTools.h"
 #include "toolkit/AppFolders.h"
@@ -76,45 +77,6 @@ const win::ControlDesign kDashboardDesign[] = {
     {Kind::Label, L"Lab_Y", L"RzPanel2", 86, 4, 210, 16},
 };
 
-const wchar_t* const kToolButtons[] = {L"Nbt_SelRect", L"Nbt_Lasso", L"Nbt_Poly", L"Nbt_Cercle", L"Nbt_Magic"};
-
-// The dashboard's panels and labels drag it around.
-const wchar_t* const kDragParts[] = {L"Panel1",   L"Pan_Fd",    L"RzPanel1", L"Lab_Cap", L"Pan_Sel", L"RzLabel3",
-                                     L"RzLabel1", L"Lab_Z",     L"Pan_Sel2", L"Lab_CapSel", L"RzLabel4",
-                                     L"Lab_Plus", L"Pan_M",     L"Lab_Tol",  L"Pan_Esc", L"Lab_Esc", L"RzPanel2",
-                                     L"Lab_Souris", L"Lab_Y"};
-
-LRESULT CALLBACK DragSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
-  auto* form = reinterpret_cast<TFrm_CapNewSel*>(ref);
-  if (msg == WM_LBUTTONDOWN) {
-    ::ReleaseCapture();
-    ::SendMessageW((*form)[L"Panel1"].Hwnd(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
-    return 0;
-  }
-  if (msg == WM_MOUSEMOVE) {
-    win::Firewall(0, [&] {
-      form->KeepPanelOnScreen();
-      return 0;
-    });
-  } else if (msg == WM_NCHITTEST) {
-    // Static labels let the mouse through unless told otherwise.
-    const LRESULT hit = ::DefSubclassProc(hwnd, msg, wp, lp);
-    return hit == HTTRANSPARENT ? HTCLIENT : hit;
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
-}
-
-// The track bar tells when the mouse lets go of it.
-LRESULT CALLBACK TrackBarSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
-  const LRESULT r = ::DefSubclassProc(hwnd, msg, wp, lp);
-  if (msg == WM_LBUTTONUP)
-    win::Firewall(0, [&] {
-      reinterpret_cast<TFrm_CapNewSel*>(ref)->TTb_MagicMouseUp();
-      return 0;
-    });
-  return r;
-}
-
 std::wstring Ratio(double r) {
   wchar_t buf[32];
   std::swprintf(buf, 32, L"%.2f", r);
@@ -130,7 +92,14 @@ TFrm_CapNewSel::TFrm_CapNewSel() : Tmr_Zoom(*this, 50), Timer1(*this, 200) {
 
 TFrm_CapNewSel::~TFrm_CapNewSel() = default;
 
-win::ImageView& TFrm_CapNewSel::Img_S() const { return (*this)[L"Img_S"].As<win::ImageView>(); }
+win::ImageView& TFrm_CapNewSel::Img_S() const {
+  if (!imgS_) throw std::logic_error("the selection screen is not built");
+  return imgS_->As<win::ImageView>();
+}
+
+std::array<win::Control*, 5> TFrm_CapNewSel::ToolButtons() const {
+  return {Nbt_SelRect, Nbt_Lasso, Nbt_Poly, Nbt_Cercle, Nbt_Magic};
+}
 
 bool TFrm_CapNewSel::Build(img::Image frozen) {
   Busy = true;
@@ -142,8 +111,9 @@ bool TFrm_CapNewSel::Build(img::Image frozen) {
   KeyPreview = true;
   SetFormFont(L"Arial", 13);
   win::Form::Build(kViewDesign);
+  Bind({{imgS_, L"Img_S"}});
   ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, screenW, screenH, SWP_NOACTIVATE);
-  (*this)[L"Img_S"].SetBounds(0, 0, screenW, screenH);
+  imgS_->SetBounds(0, 0, screenW, screenH);
 
   // The frozen picture: the whole virtual desktop, fitted to the screen and
   // painted at once; the dashboard is made while it is already on screen.
@@ -156,18 +126,19 @@ bool TFrm_CapNewSel::Build(img::Image frozen) {
   view.DelayZoomFilter = true;
   view.AutoScroll = true;
   view.SetFilter(win::ZoomFilter::Lanczos3);
-  view.LockPaint();
-  ResetImageView(view);
-  const RECT desktopRect = win::CaptureRect(win::CaptureSource::Desktop);
-  PictureOrigin = {desktopRect.left, desktopRect.top};
-  img::Image desktop = frozen.Empty() ? win::CaptureScreenArea(desktopRect) : std::move(frozen);
-  if (!desktop.Empty()) {
-    view.Bitmap() = std::move(desktop);
-    view.Update();
+  {
+    auto paintLock = view.SuspendPaint();
+    ResetImageView(view);
+    const RECT desktopRect = win::CaptureRect(win::CaptureSource::Desktop);
+    PictureOrigin = {desktopRect.left, desktopRect.top};
+    img::Image desktop = frozen.Empty() ? win::CaptureScreenArea(desktopRect) : std::move(frozen);
+    if (!desktop.Empty()) {
+      view.Bitmap() = std::move(desktop);
+      view.Update();
+    }
+    view.SetZoomLimits(0.01, 3000);
+    view.Fit();
   }
-  view.SetZoomLimits(0.01, 3000);
-  view.Fit();
-  view.UnlockPaint();
   view.SetZoomLimits(view.Zoom(), 3000);
   ScrollZoomThreshold = view.Zoom() * 1.1;
   view.MarkOuter = setting::ReadBool(setting::MarkOuter);
@@ -179,72 +150,127 @@ bool TFrm_CapNewSel::Build(img::Image frozen) {
   PicturePaintedMs = 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 
   win::Form::Build(kDashboardDesign);
-  (*this)[L"Panel1"].BringToFront();
+  Bind({{Panel1, L"Panel1"},
+        {Pan_Fd, L"Pan_Fd"},
+        {RzPanel1, L"RzPanel1"},
+        {Lab_Cap, L"Lab_Cap"},
+        {LMDSpeedButton1, L"LMDSpeedButton1"},
+        {Pan_Sel, L"Pan_Sel"},
+        {Nbt_SelRect, L"Nbt_SelRect"},
+        {Nbt_Lasso, L"Nbt_Lasso"},
+        {Nbt_Poly, L"Nbt_Poly"},
+        {Nbt_Cercle, L"Nbt_Cercle"},
+        {Nbt_Magic, L"Nbt_Magic"},
+        {Nbt_Inv, L"Nbt_Inv"},
+        {Chp_Outer, L"Chp_Outer"},
+        {RzLabel3, L"RzLabel3"},
+        {Nbt_Exit2, L"Nbt_Exit2"},
+        {RzLabel1, L"RzLabel1"},
+        {Lab_Z, L"Lab_Z"},
+        {Pan_Sel2, L"Pan_Sel2"},
+        {Lab_CapSel, L"Lab_CapSel"},
+        {RzLabel4, L"RzLabel4"},
+        {Lab_Plus, L"Lab_Plus"},
+        {Pan_M, L"Pan_M"},
+        {Lab_Tol, L"Lab_Tol"},
+        {TTb_Magic, L"TTb_Magic"},
+        {Pan_Esc, L"Pan_Esc"},
+        {Chp_Filter, L"Chp_Filter"},
+        {Lab_Esc, L"Lab_Esc"},
+        {RzPanel2, L"RzPanel2"},
+        {Lab_Souris, L"Lab_Souris"},
+        {Lab_Y, L"Lab_Y"}});
+  Panel1->BringToFront();
 
   // Tints from the theme colour, steps of 8 from white.
   const ColorRef theme = ThemeColor;
   const ColorRef step2 = BlendColor(0xFFFFFF, theme, 2, 8), step4 = BlendColor(0xFFFFFF, theme, 4, 8),
                  step6 = BlendColor(0xFFFFFF, theme, 6, 8);
-  for (const wchar_t* p : {L"Pan_Fd", L"RzPanel1", L"Pan_Sel", L"RzPanel2", L"Panel1"}) (*this)[p].SetColor(step2);
-  for (const wchar_t* p : {L"Pan_Sel2", L"Pan_M"}) (*this)[p].SetColor(step4);
-  (*this)[L"Pan_Esc"].SetColor(step6);
-  (*this)[L"RzLabel3"].SetFont(L"Arial", 13, true);
-  (*this)[L"RzLabel3"].SetFontColor(MakeColor(213, 0, 0));
-  (*this)[L"Lab_Esc"].SetFont(L"Arial", 13, true);
-  (*this)[L"Lab_Esc"].SetFontColor(MakeColor(213, 0, 0));
-  (*this)[L"Lab_Cap"].SetFont(L"Arial", 13, true);
-  for (const wchar_t* b : kToolButtons) {
-    HWND h = (*this)[b].Hwnd();
+  for (win::Control* p : {Pan_Fd, RzPanel1, Pan_Sel, RzPanel2, Panel1}) p->SetColor(step2);
+  for (win::Control* p : {Pan_Sel2, Pan_M}) p->SetColor(step4);
+  Pan_Esc->SetColor(step6);
+  RzLabel3->SetFont(L"Arial", 13, true);
+  RzLabel3->SetFontColor(MakeColor(213, 0, 0));
+  Lab_Esc->SetFont(L"Arial", 13, true);
+  Lab_Esc->SetFontColor(MakeColor(213, 0, 0));
+  Lab_Cap->SetFont(L"Arial", 13, true);
+  for (win::Control* b : ToolButtons()) {
+    HWND h = b->Hwnd();
     ::SetWindowLongW(h, GWL_STYLE, ::GetWindowLongW(h, GWL_STYLE) | BS_PUSHLIKE);
   }
-  (*this)[L"Lab_Plus"].SetVisible(false);
-  (*this)[L"Pan_M"].SetVisible(false);
-  (*this)[L"Chp_Filter"].SetChecked(true);
+  Lab_Plus->SetVisible(false);
+  Pan_M->SetVisible(false);
+  Chp_Filter->SetChecked(true);
 
   SetSelectionGrips(view, 0x808080, 0xFFFF00, false, true, 0);
   view.OuterColor = 0xFFE0C1;
   view.OuterOpacity = 80;
-  (*this)[L"Chp_Outer"].SetChecked(view.MarkOuter);
+  Chp_Outer->SetChecked(view.MarkOuter);
   view.MagicWandTolerance = 15;
   view.MagicWandConnected = true;
-  win::Control& tolerance = (*this)[L"TTb_Magic"];
-  tolerance.SetRange(1, 200);
-  ::SendMessageW(tolerance.Hwnd(), TBM_SETTICFREQ, 15, 0);
-  tolerance.SetValue(15);
+  TTb_Magic->SetRange(1, 200);
+  ::SendMessageW(TTb_Magic->Hwnd(), TBM_SETTICFREQ, 15, 0);
+  TTb_Magic->SetValue(15);
   MagicSeedX = MagicSeedY = PickX = PickY = -1;
-  DoubleBufferTree((*this)[L"Panel1"].Hwnd());
-  (*this)[L"Lab_Y"].SetText(L"");
+  DoubleBufferTree(Panel1->Hwnd());
+  Lab_Y->SetText(L"");
   WireDashboard();
   return true;
 }
 
 void TFrm_CapNewSel::WireDashboard() {
-  for (const wchar_t* b : kToolButtons) {
-    const wchar_t* name = b;
-    (*this)[b].OnClick = [this, name] { SelectTool(name); };
-  }
-  (*this)[L"Nbt_Inv"].OnClick = [this] { Nbt_InvClick(); };
-  (*this)[L"Chp_Outer"].OnClick = [this] {
+  for (win::Control* b : ToolButtons()) b->OnClick = [this, b] { SelectTool(b->Name().c_str()); };
+  Nbt_Inv->OnClick = [this] { Nbt_InvClick(); };
+  Chp_Outer->OnClick = [this] {
     if (Busy) return;
     ::SetFocus(Img_S().Hwnd());
     win::ProcessPendingMessages();
-    const bool on = (*this)[L"Chp_Outer"].Checked();
+    const bool on = Chp_Outer->Checked();
     setting::Write(setting::MarkOuter, on);
     Img_S().MarkOuter = on;
     Img_S().Refresh();
   };
-  (*this)[L"Chp_Filter"].OnClick = [this] {
+  Chp_Filter->OnClick = [this] {
     if (Busy) return;
     ::SetFocus(Img_S().Hwnd());
     win::ProcessPendingMessages();
-    Img_S().SetFilter((*this)[L"Chp_Filter"].Checked() ? win::ZoomFilter::Lanczos3 : win::ZoomFilter::Nearest);
+    Img_S().SetFilter(Chp_Filter->Checked() ? win::ZoomFilter::Lanczos3 : win::ZoomFilter::Nearest);
   };
-  (*this)[L"LMDSpeedButton1"].OnClick = [this] { (*this)[L"Panel1"].SetVisible(false); };
-  (*this)[L"Nbt_Exit2"].OnClick = [this] { (*this)[L"Panel1"].SetVisible(false); };
-  (*this)[L"TTb_Magic"].OnChange = [this] { TTb_MagicChange(); };
-  ::SetWindowSubclass((*this)[L"TTb_Magic"].Hwnd(), TrackBarSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
-  for (const wchar_t* part : kDragParts)
-    ::SetWindowSubclass((*this)[part].Hwnd(), DragSubclass, 2, reinterpret_cast<DWORD_PTR>(this));
+  LMDSpeedButton1->OnClick = [this] { Panel1->SetVisible(false); };
+  Nbt_Exit2->OnClick = [this] { Panel1->SetVisible(false); };
+  TTb_Magic->OnChange = [this] { TTb_MagicChange(); };
+  // The track bar tells when the mouse lets go of it.
+  toleranceHook_.Attach(TTb_Magic->Hwnd(), [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const LRESULT r = win::Subclass::Next(hwnd, msg, wp, lp);
+    if (msg == WM_LBUTTONUP)
+      win::Firewall(0, [&] {
+        TTb_MagicMouseUp();
+        return 0;
+      });
+    return r;
+  });
+  // The dashboard's panels and labels drag it around.
+  for (win::Control* part :
+       {Panel1, Pan_Fd, RzPanel1, Lab_Cap, Pan_Sel, RzLabel3, RzLabel1, Lab_Z, Pan_Sel2, Lab_CapSel, RzLabel4, Lab_Plus,
+        Pan_M, Lab_Tol, Pan_Esc, Lab_Esc, RzPanel2, Lab_Souris, Lab_Y})
+    dragHooks_.emplace_back(part->Hwnd(), [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+      if (msg == WM_LBUTTONDOWN) {
+        ::ReleaseCapture();
+        ::SendMessageW(Panel1->Hwnd(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        return 0;
+      }
+      if (msg == WM_MOUSEMOVE) {
+        win::Firewall(0, [&] {
+          KeepPanelOnScreen();
+          return 0;
+        });
+      } else if (msg == WM_NCHITTEST) {
+        // Static labels let the mouse through unless told otherwise.
+        const LRESULT hit = win::Subclass::Next(hwnd, msg, wp, lp);
+        return hit == HTTRANSPARENT ? HTCLIENT : hit;
+      }
+      return win::Subclass::Next(hwnd, msg, wp, lp);
+    });
 
   win::ImageView& view = Img_S();
   view.OnMouseDown = [this](int button, int x, int y, WPARAM) { ImgMouseDown(button, x, y); };
@@ -262,10 +288,10 @@ void TFrm_CapNewSel::Prepare(int kind) {
   CaptureKind = kind;
   win::ImageView& view = Img_S();
   if (ObjectMode()) {
-    for (const wchar_t* part : {L"Pan_Sel", L"Pan_Sel2", L"Lab_Z"}) (*this)[part].SetVisible(false);
-    (*this)[L"RzLabel3"].SetVisible(true);
-    (*this)[L"Nbt_Exit2"].SetVisible(true);
-    (*this)[L"Lab_Cap"].SetText(L"Tableau de bord...");
+    for (win::Control* part : {Pan_Sel, Pan_Sel2, Lab_Z}) part->SetVisible(false);
+    RzLabel3->SetVisible(true);
+    Nbt_Exit2->SetVisible(true);
+    Lab_Cap->SetText(L"Tableau de bord...");
     view.Interaction = win::MouseInteraction::None;
     view.WheelZoom = false;
   } else {
@@ -276,41 +302,43 @@ void TFrm_CapNewSel::Prepare(int kind) {
 
 void TFrm_CapNewSel::LayoutDashboard() {
   // Edges are scaled, so the rows stay flush inside the panel at every DPI.
-  auto row = [this](const wchar_t* name, int top, int height) {
-    (*this)[name].SetBounds(0, Scale(top), Scale(kDashWidth), Scale(top + height) - Scale(top));
+  auto row = [this](win::Control* panel, int top, int height) {
+    panel->SetBounds(0, Scale(top), Scale(kDashWidth), Scale(top + height) - Scale(top));
   };
   // Without the region parts the lower panels move up.
   const int lowered = ObjectMode() ? 76 : 181;
-  row(L"Pan_Esc", lowered, 44);
-  row(L"RzPanel2", lowered + 46, 25);
+  row(Pan_Esc, lowered, 44);
+  row(RzPanel2, lowered + 46, 25);
   // The outer panel first: the inner one follows it by its anchors.
   const int height = ObjectMode() ? kDashObjectHeight : kDashHeight;
-  const RECT r = (*this)[L"Panel1"].Bounds();
-  (*this)[L"Panel1"].SetBounds(r.left, r.top, Scale(kDashWidth), Scale(height));
-  row(L"Pan_Fd", 0, height);
+  const RECT r = Panel1->Bounds();
+  Panel1->SetBounds(r.left, r.top, Scale(kDashWidth), Scale(height));
+  row(Pan_Fd, 0, height);
 }
 
 void TFrm_CapNewSel::SelectTool(const wchar_t* button) {
   static const struct {
     const wchar_t* button;
+    win::Control* TFrm_CapNewSel::*control;
     win::MouseInteraction interaction;
     LPCWSTR cursor;
-  } tools[] = {{L"Nbt_SelRect", win::MouseInteraction::SelectRect, IDC_CROSS},
-               {L"Nbt_Lasso", win::MouseInteraction::SelectLasso, IDC_ARROW},
-               {L"Nbt_Poly", win::MouseInteraction::SelectPolygon, IDC_CROSS},
-               {L"Nbt_Cercle", win::MouseInteraction::SelectEllipse, IDC_CROSS},
-               {L"Nbt_Magic", win::MouseInteraction::SelectMagicWand, IDC_ARROW}};
+  } tools[] = {{L"Nbt_SelRect", &TFrm_CapNewSel::Nbt_SelRect, win::MouseInteraction::SelectRect, IDC_CROSS},
+               {L"Nbt_Lasso", &TFrm_CapNewSel::Nbt_Lasso, win::MouseInteraction::SelectLasso, IDC_ARROW},
+               {L"Nbt_Poly", &TFrm_CapNewSel::Nbt_Poly, win::MouseInteraction::SelectPolygon, IDC_CROSS},
+               {L"Nbt_Cercle", &TFrm_CapNewSel::Nbt_Cercle, win::MouseInteraction::SelectEllipse, IDC_CROSS},
+               {L"Nbt_Magic", &TFrm_CapNewSel::Nbt_Magic, win::MouseInteraction::SelectMagicWand, IDC_ARROW}};
   for (const auto& t : tools) {
     const bool on = ::lstrcmpW(t.button, button) == 0;
-    (*this)[t.button].SetChecked(on);
+    win::Control* control = this->*t.control;
+    control->SetChecked(on);
     if (!on) continue;
     tool_ = t.button;
-    (*this)[L"Lab_Cap"].SetText((*this)[t.button].Hint());
+    Lab_Cap->SetText(control->Hint());
     Img_S().Interaction = t.interaction;
     Img_S().SetCursor(::LoadCursorW(nullptr, t.cursor));
   }
-  (*this)[L"Lab_Plus"].SetVisible(::lstrcmpW(tool_, L"Nbt_Poly") == 0);
-  (*this)[L"Pan_M"].SetVisible(::lstrcmpW(tool_, L"Nbt_Magic") == 0);
+  Lab_Plus->SetVisible(::lstrcmpW(tool_, L"Nbt_Poly") == 0);
+  Pan_M->SetVisible(::lstrcmpW(tool_, L"Nbt_Magic") == 0);
   MagicSeedX = MagicSeedY = -1;
 }
 
@@ -338,14 +366,12 @@ void TFrm_CapNewSel::UpdateScrollBars() {
 }
 
 void TFrm_CapNewSel::ToggleDashboard() {
-  win::Control& panel = (*this)[L"Panel1"];
-  panel.SetVisible(!panel.Visible());
-  if (panel.Visible()) KeepPanelOnScreen();
+  Panel1->SetVisible(!Panel1->Visible());
+  if (Panel1->Visible()) KeepPanelOnScreen();
 }
 
 void TFrm_CapNewSel::KeepPanelOnScreen() {
-  win::Control& panel = (*this)[L"Panel1"];
-  RECT r = panel.Bounds();
+  RECT r = Panel1->Bounds();
   const int w = r.right - r.left, h = r.bottom - r.top;
   const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
   int left = r.left, top = r.top;
@@ -353,24 +379,24 @@ void TFrm_CapNewSel::KeepPanelOnScreen() {
   if (top < 5) top = 5;
   if (left + w > screenW - 5) left = screenW - w - 5;
   if (top + h > screenH - 5) top = screenH - h - 5;
-  if (left != r.left || top != r.top) panel.SetBounds(left, top, w, h);
+  if (left != r.left || top != r.top) Panel1->SetBounds(left, top, w, h);
 }
 
 void TFrm_CapNewSel::TTb_MagicChange() {
-  if (!Busy) Img_S().MagicWandTolerance = (*this)[L"TTb_Magic"].Value();
+  if (!Busy) Img_S().MagicWandTolerance = TTb_Magic->Value();
 }
 
 void TFrm_CapNewSel::TTb_MagicMouseUp() {
   win::ImageView& view = Img_S();
   if (Busy || !view.HasSelection() || MagicSeedX < 0) return;
   view.MagicWandConnected = true;
-  view.MagicWandAt(MagicSeedX, MagicSeedY, (*this)[L"TTb_Magic"].Value(), img::SelectOp::Replace);
+  view.MagicWandAt(MagicSeedX, MagicSeedY, TTb_Magic->Value(), img::SelectOp::Replace);
 }
 
 void TFrm_CapNewSel::Timer1Timer() {
   Timer1.SetEnabled(false);
   ::SetForegroundWindow(Hwnd());
-  FocusControlRetry(&(*this)[L"Img_S"], 10);
+  FocusControlRetry(imgS_, 10);
   Img_S().SetCursor(::LoadCursorW(nullptr, ObjectMode() ? IDC_HELP : IDC_CROSS));
 }
 
@@ -379,7 +405,7 @@ void TFrm_CapNewSel::ImgMouseDown(int, int x, int y) {
   const POINT p = Img_S().ViewToPicture(x, y);
   const img::Image& bmp = Img_S().Bitmap();
   const bool onPicture = p.x >= 0 && p.y >= 0 && p.x < bmp.Width() && p.y < bmp.Height();
-  if ((*this)[L"Nbt_Magic"].Checked() && onPicture) {
+  if (Nbt_Magic->Checked() && onPicture) {
     MagicSeedX = p.x;
     MagicSeedY = p.y;
   } else {
@@ -419,14 +445,14 @@ void TFrm_CapNewSel::ImgMouseUp(int button, int x, int y) {
 }
 
 void TFrm_CapNewSel::ImgMouseMove(int x, int y) {
-  FocusControlRetry(&(*this)[L"Img_S"], 10);
+  FocusControlRetry(imgS_, 10);
   int px = x, py = y;
   PointOnImage(Img_S(), px, py, true, 0);
   std::wstring text = std::to_wstring(px) + L" / " + std::to_wstring(py);
   const int h = SelectionHeight(Img_S());
   if (Img_S().HasSelection() && h != 0)
     text += L"  ( " + LoadResString(IDS_HOMOTHETIE) + L" : " + Ratio(double(SelectionWidth(Img_S())) / h) + L" )";
-  (*this)[L"Lab_Y"].SetText(text);
+  Lab_Y->SetText(text);
 }
 
 void TFrm_CapNewSel::ImgMouseLeave() {

@@ -3,12 +3,15 @@
 // the user marks a region with one of five tools, or clicks the window or
 // control to capture.
 #pragma once
+#include <array>
+#include <deque>
 #include <optional>
 #include <string>
 
 #include "win/Form.h"
 #include "win/ImageView.h"
 #include "win/ScreenCapture.h"
+#include "win/Subclass.h"
 
 namespace vexa {
 
@@ -57,6 +60,38 @@ class TFrm_CapNewSel : public win::Form {
   // The first-show actions, 200 ms after the screen shows.
   void StartFirstShowTimer() { Timer1.SetEnabled(true); }
 
+  // The dashboard's controls, bound when it is built.
+  win::Control* Panel1 = nullptr;
+  win::Control* Pan_Fd = nullptr;
+  win::Control* RzPanel1 = nullptr;
+  win::Control* Lab_Cap = nullptr;
+  win::Control* LMDSpeedButton1 = nullptr;
+  win::Control* Pan_Sel = nullptr;
+  win::Control* Nbt_SelRect = nullptr;
+  win::Control* Nbt_Lasso = nullptr;
+  win::Control* Nbt_Poly = nullptr;
+  win::Control* Nbt_Cercle = nullptr;
+  win::Control* Nbt_Magic = nullptr;
+  win::Control* Nbt_Inv = nullptr;
+  win::Control* Chp_Outer = nullptr;
+  win::Control* RzLabel3 = nullptr;
+  win::Control* Nbt_Exit2 = nullptr;
+  win::Control* RzLabel1 = nullptr;
+  win::Control* Lab_Z = nullptr;
+  win::Control* Pan_Sel2 = nullptr;
+  win::Control* Lab_CapSel = nullptr;
+  win::Control* RzLabel4 = nullptr;
+  win::Control* Lab_Plus = nullptr;
+  win::Control* Pan_M = nullptr;
+  win::Control* Lab_Tol = nullptr;
+  win::Control* TTb_Magic = nullptr;
+  win::Control* Pan_Esc = nullptr;
+  win::Control* Chp_Filter = nullptr;
+  win::Control* Lab_Esc = nullptr;
+  win::Control* RzPanel2 = nullptr;
+  win::Control* Lab_Souris = nullptr;
+  win::Control* Lab_Y = nullptr;
+
  private:
   void Timer1Timer();
   void ImgMouseDown(int button, int x, int y);
@@ -65,11 +100,15 @@ class TFrm_CapNewSel : public win::Form {
   void ImgMouseLeave();
   void ImgSelectionChange();
   void WireDashboard();
+  std::array<win::Control*, 5> ToolButtons() const;
   void LayoutDashboard();
 
+  win::Control* imgS_ = nullptr;  // the control of Img_S()
   win::Timer Tmr_Zoom;
   win::Timer Timer1;
   const wchar_t* tool_ = L"Nbt_SelRect";
+  win::Subclass toleranceHook_;
+  std::deque<win::Subclass> dragHooks_;
 };
 
 // Shows the screen; the capture taken, or nothing when the user cancelled.

@@ -11,9 +11,10 @@
 
 #include "core/IniText.h"
 #include "core/TextTools.h"
-#include "toolkit/FileStore.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/TextFiles.h"
+#include "win/FileStore.h"
+#include "win/Handles.h"
 
 namespace vexa {
 
@@ -183,8 +184,8 @@ SettingsRepair RepairSettingsFile() {
   WIN32_FIND_DATAW fd;
   std::wstring best;
   FILETIME bestTime{};
-  HANDLE find = ::FindFirstFileW((folder + L"~" + name + L".*").c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
+  win::UniqueFind find(::FindFirstFileW((folder + L"~" + name + L".*").c_str(), &fd));
+  if (find) {
     do {
       WorkFileName work;
       std::wstring candidate;
@@ -195,8 +196,7 @@ SettingsRepair RepairSettingsFile() {
         continue;
       best = folder + fd.cFileName;
       bestTime = fd.ftLastWriteTime;
-    } while (::FindNextFileW(find, &fd));
-    ::FindClose(find);
+    } while (::FindNextFileW(find.get(), &fd));
   }
   if (!best.empty() && ::MoveFileExW(best.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return SettingsRepair::Restored;

@@ -8,8 +8,9 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
-#include "toolkit/FileStore.h"
 #include "toolkit/WinTools.h"
+#include "win/FileStore.h"
+#include "win/Handles.h"
 #include "win/Window.h"
 
 namespace vexa {
@@ -40,12 +41,11 @@ std::wstring ShellList(const std::wstring& s) {
 
 bool MatchesAnyFile(const std::wstring& pattern) {
   WIN32_FIND_DATAW fd;
-  HANDLE h = ::FindFirstFileW(pattern.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  win::UniqueFind h(::FindFirstFileW(pattern.c_str(), &fd));
+  if (!h) return false;
   bool found = false;
   do found = !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  while (!found && ::FindNextFileW(h, &fd));
-  ::FindClose(h);
+  while (!found && ::FindNextFileW(h.get(), &fd));
   return found;
 }
 
@@ -54,12 +54,15 @@ bool HasWildcard(const std::wstring& s) { return s.find_first_of(L"*?") != std::
 // Writes a small probe file that did not exist before and removes it again;
 // an existing file of that name is never touched.
 bool ProbeWrite(const std::wstring& path) {
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  static const char text[] = "xxx\r\n";
-  DWORD written = 0;
-  const bool ok = ::WriteFile(h, text, sizeof text - 1, &written, nullptr) && written == sizeof text - 1;
-  ::CloseHandle(h);
+  bool ok = false;
+  {
+    win::UniqueFile h(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return false;
+    static const char text[] = "xxx\r\n";
+    DWORD written = 0;
+    ok = ::WriteFile(h.get(), text, sizeof text - 1, &written, nullptr) && written == sizeof text - 1;
+  }
   ::DeleteFileW(path.c_str());
   return ok;
 }

@@ -8,7 +8,7 @@
 #include "core/PathLogic.h"
 #include "core/TextLines.h"
 #include "core/TextTools.h"
-#include "toolkit/FileStore.h"
+#include "win/FileStore.h"
 
 namespace vexa {
 

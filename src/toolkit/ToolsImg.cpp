@@ -3,14 +3,15 @@
 #include <windows.h>
 
 #include "core/PathLogic.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "imaging/FileTypes.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/PsPdfWriter.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
-#include "toolkit/FileStore.h"
 #include "toolkit/ImgStores.h"
+#include "win/FileStore.h"
 #include "win/Form.h"
 
 namespace vexa {
@@ -19,18 +20,18 @@ FileWriteError::FileWriteError(const std::wstring& path, const std::string& why,
     : std::runtime_error(why + ": " + ToUtf8(path)), path_(path), previousKept_(previousKept) {}
 
 void WriteFileReplacing(const std::wstring& path, const img::Bytes& data) {
-  const std::wstring temp = WorkFilePath(path, WorkFileKind::Temp);
-  if (!WriteNewFile(temp, data.data(), data.size()))
-    throw FileWriteError(path, "the file could not be written completely (disk full?)");
-  // Only now may the previous version go, and only to the recycle bin or
-  // with the user's word.
-  if (FileExists(path) && RecycleFile(path) == RecycleOutcome::Kept) {
-    ::DeleteFileW(temp.c_str());
-    throw FileWriteError(path, "the existing file was kept: it could not go to the recycle bin", true);
-  }
-  if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp.c_str());
-    throw FileWriteError(path, "the new file could not be put in place");
+  // Only once the new file is written may the previous version go, and only
+  // to the recycle bin or with the user's word.
+  const auto recycled = [&] { return !FileExists(path) || RecycleFile(path) != RecycleOutcome::Kept; };
+  switch (WriteThenReplace(path, data.data(), data.size(), recycled)) {
+    case ReplaceOutcome::Replaced:
+      return;
+    case ReplaceOutcome::NotWritten:
+      throw FileWriteError(path, "the file could not be written completely (disk full?)");
+    case ReplaceOutcome::Declined:
+      throw FileWriteError(path, "the existing file was kept: it could not go to the recycle bin", true);
+    case ReplaceOutcome::NotPlaced:
+      throw FileWriteError(path, "the new file could not be put in place");
   }
 }
 
@@ -120,8 +121,8 @@ bool LoadImageFile(const std::wstring& fileName, ImageHolder& holder, int frame)
 }
 
 void ResetImageView(win::ImageView& view) {
+  auto paintLock = view.SuspendPaint();
   try {
-    view.LockPaint();
     view.Deselect();
     view.ClearUndo();
     view.SetZoom(100);
@@ -132,7 +133,6 @@ void ResetImageView(win::ImageView& view) {
     // An empty view is the goal; what failed stays as it was.
   }
   view.Params() = img::FileParams();
-  view.UnlockPaint();
 }
 
 namespace {
@@ -158,7 +158,7 @@ class ScrollBarsAside {
 
 bool FitImageView(win::ImageView& view, int maxZoom) {
   ScrollBarsAside aside(view);
-  view.LockPaint();
+  auto paintLock = view.SuspendPaint();
   view.Fit();
   const int w = view.Bitmap().Width();
   if (view.Zoom() > 750) {
@@ -168,14 +168,14 @@ bool FitImageView(win::ImageView& view, int maxZoom) {
     view.SetZoom((shown - 10) * 100.0 / w);
   }
   if (view.Zoom() > maxZoom) view.SetZoom(maxZoom);
-  view.UnlockPaint();
   return view.Zoom() < 100;
 }
 
 bool LoadImageToView(win::ImageView& view, const std::wstring& fileName, bool fit) {
   ScrollBarsAside aside(view);
   const HCURSOR cursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  view.LockPaint();
+  ScopeExit restoreCursor([cursor] { ::SetCursor(cursor); });
+  auto paintLock = view.SuspendPaint();
   const std::wstring ext = UpperCase(ExtractFileExt(fileName));
   const bool layered = ext == L".ALL" || ext == L".IEV" || ext == L".LYR";
   if (LoadImageFile(fileName, view.Holder())) view.Update();
@@ -183,8 +183,6 @@ bool LoadImageToView(win::ImageView& view, const std::wstring& fileName, bool fi
     FitImageView(view, 1200);
     view.Refresh();
   }
-  view.UnlockPaint();
-  ::SetCursor(cursor);
   return true;
 }
 

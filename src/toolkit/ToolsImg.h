@@ -7,7 +7,7 @@
 #include <string>
 
 #include "imaging/Image.h"
-#include "toolkit/FileStore.h"
+#include "win/FileStore.h"
 #include "win/ImageView.h"
 #include "win/ThumbStrip.h"
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/ScopeGuard.h"
 #include "win/Handles.h"
 
 namespace vexa::win {
@@ -134,13 +135,18 @@ MenuItem* CommandBar::OpenAt(int index) {
       ::EndMenu();
       return true;
     };
-    open_ = &item;
-    hot_ = index;
-    ::InvalidateRect(Hwnd(), nullptr, TRUE);
-    ::UpdateWindow(Hwnd());
-    chosen = item.Menu.Popup(Hwnd(), {r.left, r.bottom});
-    item.Menu.OnMenuMessage = nullptr;
-    open_ = nullptr;
+    {
+      // The filter refers to this frame: it goes however the menu ends.
+      ScopeExit closed([&] {
+        item.Menu.OnMenuMessage = nullptr;
+        open_ = nullptr;
+      });
+      open_ = &item;
+      hot_ = index;
+      ::InvalidateRect(Hwnd(), nullptr, TRUE);
+      ::UpdateWindow(Hwnd());
+      chosen = item.Menu.Popup(Hwnd(), {r.left, r.bottom});
+    }
     index = next;
     hot_ = next;
     if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, TRUE);
@@ -190,19 +196,15 @@ LRESULT CommandBar::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(Hwnd(), &ps);
+      PaintDC dc(Hwnd());
       RECT client;
       ::GetClientRect(Hwnd(), &client);
       // Drawn off screen: hot-tracking repaints often.
-      UniqueMemoryDC mem(::CreateCompatibleDC(dc));
-      UniqueBitmap bmp(::CreateCompatibleBitmap(dc, client.right, client.bottom));
-      {
-        SelectObjectScope sel(mem.get(), bmp.get());
-        Paint(mem.get());
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem.get(), 0, 0, SRCCOPY);
-      }
-      ::EndPaint(Hwnd(), &ps);
+      UniqueMemoryDC mem(::CreateCompatibleDC(dc.get()));
+      UniqueBitmap bmp(::CreateCompatibleBitmap(dc.get(), client.right, client.bottom));
+      SelectObjectScope sel(mem.get(), bmp.get());
+      Paint(mem.get());
+      ::BitBlt(dc.get(), 0, 0, client.right, client.bottom, mem.get(), 0, 0, SRCCOPY);
       return 0;
     }
     case WM_MOUSEMOVE: {

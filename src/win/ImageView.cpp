@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ScopeGuard.h"
 #include "imaging/Resample.h"
+#include "win/Dib.h"
 
 namespace vexa::win {
 
@@ -324,7 +326,7 @@ void ImageView::SetKeepScrollBarsVisible(bool on) {
 
 void ImageView::UpdateScrollBars() {
   if (!Hwnd() || inScrollUpdate_) return;
-  inScrollUpdate_ = true;
+  FlagScope updating(inScrollUpdate_);
   RECT rc{};
   ::GetClientRect(Hwnd(), &rc);
   const LONG style = ::GetWindowLongW(Hwnd(), GWL_STYLE);
@@ -360,7 +362,6 @@ void ImageView::UpdateScrollBars() {
     si.nPos = originY_;
     ::SetScrollInfo(Hwnd(), SB_VERT, &si, TRUE);
   }
-  inScrollUpdate_ = false;
 }
 
 void ImageView::OnScroll(int bar, WORD code) {
@@ -743,14 +744,8 @@ void ImageView::Paint(HDC dc) {
   const Layout l = ComputeLayout();
   if (l.clientW <= 0 || l.clientH <= 0) return;
   if (!backBuffer_ || backW_ != l.clientW || backH_ != l.clientH) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = l.clientW;
-    bi.bmiHeader.biHeight = -l.clientH;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    backBuffer_.reset(::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    backBuffer_ = CreateDib32(dc, l.clientW, l.clientH, &bits);
     if (!backBuffer_) return;
     backBits_ = static_cast<std::uint32_t*>(bits);
     backW_ = l.clientW;
@@ -1105,10 +1100,10 @@ LRESULT ImageView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(Hwnd(), &ps);
-      if (paintLocks_ == 0) Paint(dc);
-      ::EndPaint(Hwnd(), &ps);
+      {
+        PaintDC dc(Hwnd());
+        if (paintLocks_ == 0) Paint(dc.get());
+      }
       if (paintLocks_ == 0 && OnPainted) OnPainted();
       return 0;
     }

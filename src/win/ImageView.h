@@ -110,6 +110,18 @@ class ImageView : public Window {
   void SetBackgroundStyle(BackgroundStyle style);
 
   // Painting stays suspended while locked (nested); unlocking repaints.
+  // PaintLock does both for one scope: `auto lock = view.SuspendPaint();`.
+  class PaintLock {
+   public:
+    explicit PaintLock(ImageView& view) : view_(view) { view_.LockPaint(); }
+    PaintLock(const PaintLock&) = delete;
+    PaintLock& operator=(const PaintLock&) = delete;
+    ~PaintLock() { view_.UnlockPaint(); }
+
+   private:
+    ImageView& view_;
+  };
+  [[nodiscard]] PaintLock SuspendPaint() { return PaintLock(*this); }
   void LockPaint();
   void UnlockPaint();
   bool PaintLocked() const { return paintLocks_ > 0; }

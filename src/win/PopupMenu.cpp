@@ -1,19 +1,18 @@
 #include "win/PopupMenu.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "core/ScopeGuard.h"
 #include "win/Window.h"
 
 namespace vexa::win {
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 0x7A1D;
 constexpr int kTextPadY = 4;    // above and below the text
 constexpr int kShortCutGap = 24;
 constexpr int kRightPad = 8;
@@ -149,39 +148,42 @@ MenuItem* PopupMenu::Popup(HWND owner, POINT screen) {
   if (open_ || !owner) return nullptr;
   // The owner's messages carry the drawn look and the highlight; without
   // the subclass the system draws the menu.
-  const bool subclassed =
-      ::SetWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  const bool subclassed = ownerHook_.Attach(
+      owner, [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return OwnerMessage(hwnd, msg, wp, lp); });
   const bool drawn = subclassed && look_;
   UniqueMenu menu = BuildMenu(drawn);
   if (!menu) {
-    if (subclassed) ::RemoveWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId);
+    ownerHook_.Detach();
     return nullptr;
   }
-  open_ = true;
-  shown_ = menu.get();
-  dpi_ = WindowDpi(owner);
-  if (drawn) PrepareLook();
-  // A menu opened for a window that is not in the foreground would stay
-  // open when the user clicks elsewhere.
-  ::SetForegroundWindow(::GetAncestor(owner, GA_ROOT));
-  // Two-state items are flipped by the filter without closing the menu.
-  PopupMenu* const outer = g_tracking;
-  g_tracking = this;
-  HHOOK filter = ::SetWindowsHookExW(WH_MSGFILTER, &PopupMenu::MenuFilter, nullptr, ::GetCurrentThreadId());
-  const UINT chosen = static_cast<UINT>(
-      ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, owner, nullptr));
-  if (filter) ::UnhookWindowsHookEx(filter);
-  g_tracking = outer;
-  // Lets the owner's thread see a message of its own, which the system needs
-  // to close the menu properly the next time.
-  ::PostMessageW(owner, WM_NULL, 0, 0);
-  shown_ = nullptr;
-  menu.reset();
-  background_.reset();
-  font_.reset();
-  boldFont_.reset();
-  if (subclassed) ::RemoveWindowSubclass(owner, &PopupMenu::OwnerSubclass, kSubclassId);
-  open_ = false;
+  UINT chosen = 0;
+  {
+    FlagScope open(open_);
+    ScopeExit closed([&] {
+      shown_ = nullptr;
+      menu.reset();
+      background_.reset();
+      font_.reset();
+      boldFont_.reset();
+      ownerHook_.Detach();
+    });
+    shown_ = menu.get();
+    dpi_ = WindowDpi(owner);
+    if (drawn) PrepareLook();
+    // A menu opened for a window that is not in the foreground would stay
+    // open when the user clicks elsewhere.
+    ::SetForegroundWindow(::GetAncestor(owner, GA_ROOT));
+    // Two-state items are flipped by the filter without closing the menu.
+    PopupMenu* const outer = std::exchange(g_tracking, this);
+    HHOOK filter = ::SetWindowsHookExW(WH_MSGFILTER, &PopupMenu::MenuFilter, nullptr, ::GetCurrentThreadId());
+    chosen = static_cast<UINT>(
+        ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, owner, nullptr));
+    if (filter) ::UnhookWindowsHookEx(filter);
+    g_tracking = outer;
+    // Lets the owner's thread see a message of its own, which the system needs
+    // to close the menu properly the next time.
+    ::PostMessageW(owner, WM_NULL, 0, 0);
+  }
   if (OnHighlight) OnHighlight(nullptr);
 
   if (chosen == 0 || chosen > items_.size()) return nullptr;
@@ -366,26 +368,18 @@ bool PopupMenu::HandleOwnerDraw(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
   return false;
 }
 
-LRESULT CALLBACK PopupMenu::OwnerSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                          DWORD_PTR ref) noexcept {
-  auto* self = reinterpret_cast<PopupMenu*>(ref);
+LRESULT PopupMenu::OwnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_MENUSELECT) {
-    if (self->OnHighlight && reinterpret_cast<HMENU>(lp) == self->shown_) {
+    if (OnHighlight && reinterpret_cast<HMENU>(lp) == shown_) {
       const UINT id = LOWORD(wp);
-      const bool none = HIWORD(wp) == 0xFFFF || (HIWORD(wp) & MF_SEPARATOR) || id == 0 || id > self->items_.size();
-      const MenuItem* item = none ? nullptr : self->items_[id - 1].get();
-      Firewall(0, [&] {
-        self->OnHighlight(item);
-        return 0;
-      });
+      const bool none = HIWORD(wp) == 0xFFFF || (HIWORD(wp) & MF_SEPARATOR) || id == 0 || id > items_.size();
+      OnHighlight(none ? nullptr : items_[id - 1].get());
     }
-  } else if (self->look_ && (msg == WM_MEASUREITEM || msg == WM_DRAWITEM || msg == WM_MENUCHAR)) {
+  } else if (look_ && (msg == WM_MEASUREITEM || msg == WM_DRAWITEM || msg == WM_MENUCHAR)) {
     LRESULT result = 0;
-    const bool handled =
-        Firewall(false, [&] { return self->HandleOwnerDraw(msg, wp, lp, result); });
-    if (handled) return result;
+    if (HandleOwnerDraw(msg, wp, lp, result)) return result;
   }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  return Subclass::Next(hwnd, msg, wp, lp);
 }
 
 }  // namespace vexa::win

@@ -16,6 +16,7 @@
 #include "core/ColorTools.h"
 #include "win/Dpi.h"
 #include "win/Handles.h"
+#include "win/Subclass.h"
 
 namespace vexa::win {
 
@@ -82,8 +83,8 @@ class PopupMenu {
   int Px(int units) const { return ScaleToDpi(units, dpi_); }
   UniqueMenu BuildMenu(bool drawn) const;
   void PrepareLook();
-  static LRESULT CALLBACK OwnerSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                        DWORD_PTR ref) noexcept;
+  // The owner's messages while the menu is open.
+  LRESULT OwnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   bool HandleOwnerDraw(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   bool Ours(ULONG_PTR itemData) const;
   static LRESULT CALLBACK MenuFilter(int code, WPARAM wp, LPARAM lp) noexcept;
@@ -95,6 +96,7 @@ class PopupMenu {
   std::vector<std::unique_ptr<MenuItem>> items_;
   std::optional<MenuLook> look_;
   bool open_ = false;
+  Subclass ownerHook_;
   // While the menu is open with the gradient look.
   UniqueFont font_, boldFont_;
   UniqueBrush background_;

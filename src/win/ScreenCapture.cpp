@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "win/Dib.h"
 #include "win/Handles.h"
 
 namespace vexa::win {
@@ -60,15 +61,8 @@ img::Image CaptureScreenArea(const RECT& area) {
   if (w <= 0 || h <= 0 || !img::Image::SizeAllowed(w, h)) return img::Image();
   WindowDC screen(nullptr);
   UniqueMemoryDC mem(::CreateCompatibleDC(screen.get()));
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down, as our pictures
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueBitmap dib(::CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  UniqueBitmap dib = CreateDib32(screen.get(), w, h, &bits);
   if (!mem || !dib || !bits) return img::Image();
   {
     SelectObjectScope select(mem.get(), dib.get());

@@ -9,9 +9,12 @@
 #include <unordered_map>
 
 #include "core/Parallel.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "imaging/FileTypes.h"
 #include "imaging/Thumbnail.h"
+#include "win/Dib.h"
+#include "win/FileStore.h"
 
 namespace vexa::win {
 
@@ -19,7 +22,7 @@ namespace {
 
 constexpr UINT_PTR kAutoScrollTimer = 1;
 constexpr int kLinePixels = 20;                 // one scroll-bar arrow click, one wheel line
-constexpr std::uint64_t kMaxFileBytes = 512u << 20;
+constexpr std::size_t kMaxFileBytes = 512u << 20;
 constexpr int kCheckerSquare = 6;
 constexpr int kMaxWorkers = 8;
 
@@ -34,26 +37,6 @@ std::uint32_t MixPixel(std::uint32_t a, std::uint32_t b, int t, int range) {
     out |= static_cast<std::uint32_t>(ca + (cb - ca) * t / range) << shift;
   }
   return out;
-}
-
-// The whole file with its time and size as read, or false.
-bool ReadFileData(const std::wstring& path, img::Bytes& data, FILETIME& written, std::uint64_t& size) {
-  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  LARGE_INTEGER length{};
-  if (!file || !::GetFileSizeEx(file.get(), &length) || !::GetFileTime(file.get(), nullptr, nullptr, &written))
-    return false;
-  if (length.QuadPart <= 0 || static_cast<std::uint64_t>(length.QuadPart) > kMaxFileBytes) return false;
-  size = static_cast<std::uint64_t>(length.QuadPart);
-  data.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < data.size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 16u << 20));
-    if (!::ReadFile(file.get(), data.data() + done, want, &got, nullptr) || got == 0) return false;
-    done += got;
-  }
-  return true;
 }
 
 bool FileStamp(const std::wstring& path, FILETIME& written, std::uint64_t& size) {
@@ -211,7 +194,8 @@ int ThumbStrip::IdealWidth() const {
 bool ThumbStrip::MakeItem(Item& item) const {
   try {
     img::Bytes data;
-    if (!ReadFileData(item.path, data, item.written, item.size)) return false;
+    if (!ReadWholeFile(item.path, data, kMaxFileBytes, &item.written) || data.empty()) return false;
+    item.size = data.size();
     // The picture fits inside the box's frame.
     item.thumb = img::MakeThumbnail(data, layout_.ThumbWidth - 2, layout_.ThumbHeight - 2,
                                     img::FileTypeOfName(item.path));
@@ -467,7 +451,7 @@ void ThumbStrip::ClampScroll() { scrollPos_ = std::clamp(scrollPos_, 0, MaxScrol
 
 void ThumbStrip::UpdateScrollBar() {
   if (!Hwnd() || inScrollUpdate_) return;
-  inScrollUpdate_ = true;
+  FlagScope updating(inScrollUpdate_);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -476,7 +460,6 @@ void ThumbStrip::UpdateScrollBar() {
   si.nPage = static_cast<UINT>(std::max(0, ViewSize()));
   si.nPos = scrollPos_;
   ::SetScrollInfo(Hwnd(), SB_VERT, &si, TRUE);
-  inScrollUpdate_ = false;
 }
 
 void ThumbStrip::OnVScroll(WORD code) {
@@ -549,15 +532,8 @@ void ThumbStrip::Paint(HDC dc) {
   const int w = client.right, h = client.bottom;
   if (w <= 0 || h <= 0) return;
   if (!backBuffer_ || backW_ != w || backH_ != h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    backBuffer_.reset(::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    backBuffer_ = CreateDib32(dc, w, h, &bits);
     backBits_ = static_cast<std::uint32_t*>(bits);
     backW_ = backBuffer_ ? w : 0;
     backH_ = backBuffer_ ? h : 0;
@@ -640,17 +616,15 @@ LRESULT ThumbStrip::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(Hwnd(), &ps);
+      PaintDC dc(Hwnd());
       if (locks_ == 0) {
-        Paint(dc);
+        Paint(dc.get());
       } else if (backBuffer_) {
         // Suspended: the last picture stays rather than garbage.
-        UniqueMemoryDC mem(::CreateCompatibleDC(dc));
+        UniqueMemoryDC mem(::CreateCompatibleDC(dc.get()));
         SelectObjectScope useBuffer(mem.get(), backBuffer_.get());
-        ::BitBlt(dc, 0, 0, backW_, backH_, mem.get(), 0, 0, SRCCOPY);
+        ::BitBlt(dc.get(), 0, 0, backW_, backH_, mem.get(), 0, 0, SRCCOPY);
       }
-      ::EndPaint(Hwnd(), &ps);
       return 0;
     }
     case WM_PRINTCLIENT:

@@ -140,7 +140,19 @@ class ThumbStrip : public Window {
 
   // ---- painting ----
   // Painting stays suspended while locked (nested); the last picture stays
-  // on screen. The final unlock repaints.
+  // on screen. The final unlock repaints. UpdateLock does both for one
+  // scope: `auto lock = strip.SuspendUpdate();`.
+  class UpdateLock {
+   public:
+    explicit UpdateLock(ThumbStrip& strip) : strip_(strip) { strip_.LockUpdate(); }
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    ~UpdateLock() { strip_.UnlockUpdate(); }
+
+   private:
+    ThumbStrip& strip_;
+  };
+  [[nodiscard]] UpdateLock SuspendUpdate() { return UpdateLock(*this); }
   void LockUpdate();
   void UnlockUpdate();
   bool IsLocked() const { return locks_ > 0; }

@@ -1,6 +1,5 @@
 #include "win/TrayIcon.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@ namespace vexa::win {
 namespace {
 
 constexpr UINT_PTR kAnimTimer = 1;
-constexpr UINT_PTR kSubclassId = 0x7A1C;
 
 void CopyField(wchar_t* dest, std::size_t capacity, const std::wstring& text) {
   const std::wstring cut = CutText(text, capacity - 1);
@@ -217,31 +215,19 @@ void TrayIcon::RestoreFromTray() {
 }
 
 void TrayIcon::TakeOverMinimize(bool on) {
-  if (on == minimizeHooked_ || !owner_) return;
-  if (on)
-    minimizeHooked_ = ::SetWindowSubclass(owner_, &TrayIcon::OwnerSubclass, kSubclassId,
-                                          reinterpret_cast<DWORD_PTR>(this)) != FALSE;
-  else {
-    if (::IsWindow(owner_)) ::RemoveWindowSubclass(owner_, &TrayIcon::OwnerSubclass, kSubclassId);
-    minimizeHooked_ = false;
+  if (on == minimizeHook_.Attached() || !owner_) return;
+  if (!on) {
+    minimizeHook_.Detach();
+    return;
   }
-}
-
-LRESULT CALLBACK TrayIcon::OwnerSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                         DWORD_PTR ref) noexcept {
-  auto* self = reinterpret_cast<TrayIcon*>(ref);
-  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_MINIMIZE) {
+  minimizeHook_.Attach(owner_, [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg != WM_SYSCOMMAND || (wp & 0xFFF0) != SC_MINIMIZE) return Subclass::Next(hwnd, msg, wp, lp);
     Firewall(0, [&] {
-      self->MinimizeToTray();
+      MinimizeToTray();
       return 0;
     });
     return 0;
-  }
-  if (msg == WM_NCDESTROY) {
-    ::RemoveWindowSubclass(hwnd, &TrayIcon::OwnerSubclass, kSubclassId);
-    self->minimizeHooked_ = false;
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  });
 }
 
 LRESULT TrayIcon::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "win/Handles.h"
+#include "win/Subclass.h"
 #include "win/Window.h"
 
 namespace vexa::win {
@@ -94,13 +95,12 @@ class TrayIcon : public Window {
   void UpdateIcon();
   void ShowFrame(std::size_t index);
   void ArmTimer();
-  static LRESULT CALLBACK OwnerSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                        DWORD_PTR ref) noexcept;
 
   HWND owner_ = nullptr;
   UINT taskbarCreated_ = 0;
   bool visible_ = false, added_ = false;
-  bool animate_ = false, minimizeHooked_ = false;
+  bool animate_ = false;
+  Subclass minimizeHook_;  // the owner's minimise command, while taken over
   UINT intervalMs_ = 500;
   std::wstring hint_;
   std::vector<UniqueIcon> icons_;

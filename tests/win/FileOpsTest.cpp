@@ -4,7 +4,7 @@
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileOps.h"
-#include "toolkit/FileStore.h"
+#include "win/FileStore.h"
 #include "win/Handles.h"
 
 using namespace vexa;
@@ -97,7 +97,9 @@ TEST_F(FileOpsTest, AFileTheRecycleBinCannotTakeGoesOnlyWithTheUsersWord) {
     };
     EXPECT_EQ(RecycleFile(path), agree ? RecycleOutcome::DeletedForGood : RecycleOutcome::Kept);
     EXPECT_EQ(Exists(path), !agree);
-    if (!agree) EXPECT_EQ(ReadBytes(path), "precious");
+    if (!agree) {
+      EXPECT_EQ(ReadBytes(path), "precious");
+    }
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), path);
   }

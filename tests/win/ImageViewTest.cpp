@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
@@ -220,6 +221,34 @@ TEST(ImageView, ScrollsByItselfNearAnEdgeThePictureGoesBeyond) {
   const int stopped = v.ViewOrigin().x;
   test::WaitUntil([] { return false; }, 150);
   EXPECT_EQ(v.ViewOrigin().x, stopped);
+}
+
+// Locks nest; the last to go, even by an exception, paints what was changed meanwhile.
+TEST(ImageView, PaintLocksNestAndEndWithTheirScope) {
+  ViewForm f;
+  ImageView& v = f.view();
+  SetPicture(v, img::Image(40, 30, img::Argb(255, 255, 0, 0)));
+  ::UpdateWindow(v.Hwnd());
+  int painted = 0;
+  v.OnPainted = [&] { ++painted; };
+  try {
+    auto outer = v.SuspendPaint();
+    {
+      auto inner = v.SuspendPaint();
+      SetPicture(v, img::Image(40, 30, img::Argb(255, 0, 0, 255)));
+    }
+    EXPECT_TRUE(v.PaintLocked());
+    ::RedrawWindow(v.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(painted, 0);
+    throw std::runtime_error("leaves the scope");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(v.PaintLocked());
+  ::UpdateWindow(v.Hwnd());
+  EXPECT_EQ(painted, 1);
+  const POINT centre = v.PictureToView(20, 15);
+  EXPECT_EQ(f.ScreenPixel(centre.x, centre.y), 0x0000FFu);
+  v.OnPainted = nullptr;
 }
 
 TEST(ImageView, UndoKeepsTheNewestTenAndCropFillsOutsideWithTheBackground) {

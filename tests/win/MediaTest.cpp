@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "WinTestUtil.h"
 #include "imaging/Image.h"
 #include "win/Clipboard.h"
+#include "win/Dib.h"
 #include "win/Form.h"
 #include "win/ScreenCapture.h"
 #include "win/Sounds.h"
@@ -59,6 +62,31 @@ TEST(ScreenCapture, SourcesCoverWhatTheyName) {
 TEST(ScreenCapture, EmptyAreaGivesNoPicture) {
   EXPECT_TRUE(CaptureScreenArea(RECT{10, 10, 10, 50}).Empty());
   EXPECT_TRUE(CaptureScreenArea(RECT{10, 10, 5, 5}).Empty());
+}
+
+// The first bytes are the top row, as our pictures and the back buffers expect.
+TEST(Dib32, TopDownSectionOfTheSizeAsked) {
+  WindowDC screen(nullptr);
+  void* bits = nullptr;
+  UniqueBitmap dib = CreateDib32(screen.get(), 7, 5, &bits);
+  ASSERT_TRUE(dib);
+  ASSERT_NE(bits, nullptr);
+  DIBSECTION ds{};
+  ASSERT_EQ(::GetObjectW(dib.get(), sizeof ds, &ds), static_cast<int>(sizeof ds));
+  EXPECT_EQ(ds.dsBm.bmWidth, 7);
+  EXPECT_EQ(ds.dsBm.bmHeight, 5);
+  EXPECT_EQ(ds.dsBm.bmBitsPixel, 32);
+  EXPECT_EQ(ds.dsBm.bmWidthBytes, 7 * 4);
+  EXPECT_EQ(ds.dsBmih.biCompression, static_cast<DWORD>(BI_RGB));
+  static_cast<std::uint32_t*>(bits)[0] = 0x00FF0000;  // blue, green, red, unused: red
+  UniqueMemoryDC mem(::CreateCompatibleDC(screen.get()));
+  SelectObjectScope use(mem.get(), dib.get());
+  EXPECT_EQ(::GetPixel(mem.get(), 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(::GetPixel(mem.get(), 0, 4), RGB(0, 0, 0));
+
+  void* none = &bits;
+  EXPECT_FALSE(CreateDib32(screen.get(), 0, 5, &none));
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST(Clipboard, DibAndPngRoundTrip) {

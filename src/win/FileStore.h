@@ -3,8 +3,11 @@
 // or the new one, never a part of one. What a crashed run leaves beside the
 // files (core/PathLogic's work-file names) is cleared at the next start.
 #pragma once
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,10 @@
 
 namespace vexa {
 
-// The whole file, or false when it cannot be read or exceeds maxBytes.
-bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& out, std::size_t maxBytes = 512u << 20);
+// The whole file, or false when it cannot be read or exceeds maxBytes;
+// `written`, when given, gets its last write time as of the bytes read.
+bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& out, std::size_t maxBytes = 512u << 20,
+                   FILETIME* written = nullptr);
 
 // A name beside `path` that no one else uses, bearing this process's number.
 std::wstring WorkFilePath(const std::wstring& path, WorkFileKind kind);
@@ -23,6 +28,13 @@ bool WriteNewFile(const std::wstring& path, const void* data, std::size_t size);
 // Writes a new file beside `path` and puts it in place of the old one;
 // false leaves a file already there as it was (a read-only one always).
 bool ReplaceFileContents(const std::wstring& path, const void* data, std::size_t size);
+
+enum class ReplaceOutcome { Replaced, NotWritten, Declined, NotPlaced };
+// The one write-then-replace: the new file is written whole beside `path`;
+// then `beforeReplace`, when given, may still decline (false) before it takes
+// the old one's place. Whatever fails, the new file does not stay behind.
+ReplaceOutcome WriteThenReplace(const std::wstring& path, const void* data, std::size_t size,
+                                const std::function<bool()>& beforeReplace = {});
 
 bool ProcessIsRunning(unsigned long processId);
 // Work files in `folder` whose maker is gone: a temporary file is removed; a

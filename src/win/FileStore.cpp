@@ -1,4 +1,4 @@
-#include "toolkit/FileStore.h"
+#include "win/FileStore.h"
 
 #include <windows.h>
 
@@ -6,12 +6,14 @@
 #include <atomic>
 #include <new>
 
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "win/Handles.h"
 
 namespace vexa {
 
-bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
+bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& out, std::size_t maxBytes,
+                   FILETIME* written) {
   out.clear();
   win::UniqueFile h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -19,6 +21,7 @@ bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& out, std
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(h.get(), &size) || size.QuadPart < 0 || static_cast<ULONGLONG>(size.QuadPart) > maxBytes)
     return false;
+  if (written && !::GetFileTime(h.get(), nullptr, nullptr, written)) return false;
   try {
     out.resize(static_cast<std::size_t>(size.QuadPart));
   } catch (const std::bad_alloc&) {
@@ -65,15 +68,23 @@ bool WriteNewFile(const std::wstring& path, const void* data, std::size_t size) 
   return ok;
 }
 
+ReplaceOutcome WriteThenReplace(const std::wstring& path, const void* data, std::size_t size,
+                                const std::function<bool()>& beforeReplace) {
+  const std::wstring temp = WorkFilePath(path, WorkFileKind::Temp);
+  if (!WriteNewFile(temp, data, size)) return ReplaceOutcome::NotWritten;
+  ScopeExit dropTemp([&] { ::DeleteFileW(temp.c_str()); });
+  if (beforeReplace && !beforeReplace()) return ReplaceOutcome::Declined;
+  if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return ReplaceOutcome::NotPlaced;
+  dropTemp.Dismiss();
+  return ReplaceOutcome::Replaced;
+}
+
 bool ReplaceFileContents(const std::wstring& path, const void* data, std::size_t size) {
   // Windows will not replace a read-only file; Wine, run as root, would.
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  const std::wstring temp = WorkFilePath(path, WorkFileKind::Temp);
-  if (!WriteNewFile(temp, data, size)) return false;
-  if (::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  ::DeleteFileW(temp.c_str());
-  return false;
+  return WriteThenReplace(path, data, size) == ReplaceOutcome::Replaced;
 }
 
 bool ProcessIsRunning(unsigned long processId) {
@@ -88,12 +99,11 @@ namespace {
 std::vector<std::wstring> FilesMatching(const std::wstring& pattern) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW fd;
-  HANDLE find = ::FindFirstFileW(pattern.c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  win::UniqueFind find(::FindFirstFileW(pattern.c_str(), &fd));
+  if (!find) return names;
   do {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(fd.cFileName);
-  } while (::FindNextFileW(find, &fd));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.get(), &fd));
   return names;
 }
 
