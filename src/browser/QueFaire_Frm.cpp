@@ -3,7 +3,7 @@
 #include "core/ColorTools.h"
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
-#include "toolkit/SelDir_Frm.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {

@@ -8,11 +8,11 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Settings.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/ImgStores.h"
-#include "toolkit/SelDir_Frm.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {

@@ -12,6 +12,7 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/Resample.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Settings.h"
 #include "toolkit/CreaDos_Frm.h"
 #include "toolkit/Dlg_Frm.h"

@@ -4,10 +4,10 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/ResStrings.h"
-#include "toolkit/SelDir_Frm.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {

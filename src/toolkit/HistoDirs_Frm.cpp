@@ -3,9 +3,9 @@
 #include "core/ColorTools.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/ResStrings.h"
-#include "toolkit/SelDir_Frm.h"
 #include "toolkit/TextFiles.h"
 #include "toolkit/WinTools.h"
 
