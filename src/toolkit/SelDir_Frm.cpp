@@ -7,6 +7,7 @@
 
 #include "core/ColorTools.h"
 #include "core/PathLogic.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/CreaDos_Frm.h"
@@ -27,8 +28,6 @@ using win::akTop;
 using win::Kind;
 
 namespace {
-
-constexpr UINT_PTR kTreeSubclassId = 0x5E1D;
 
 struct FindTraits {
   using Handle = HANDLE;
@@ -141,13 +140,20 @@ ShellFolderTree::~ShellFolderTree() { Detach(); }
 
 void ShellFolderTree::Attach(win::Control& tree) {
   Detach();
+  control_ = &tree;
   tree_ = tree.Hwnd();
-  parent_ = ::GetParent(tree_);
   LONG style = ::GetWindowLongW(tree_, GWL_STYLE);
   style &= ~(TVS_HASLINES | TVS_EDITLABELS);
   style |= TVS_FULLROWSELECT | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
   ::SetWindowLongW(tree_, GWL_STYLE, style);
-  ::SetWindowSubclass(parent_, &ShellFolderTree::ParentProc, kTreeSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  parentHook_.Attach(::GetParent(tree_), [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NOTIFY) {
+      auto* nm = reinterpret_cast<NMHDR*>(lp);
+      LRESULT result = 0;
+      if (nm && nm->hwndFrom == tree_ && OnNotify(*nm, result)) return result;
+    }
+    return win::Subclass::Next(hwnd, msg, wp, lp);
+  });
 
   SHFILEINFOW fi{};
   auto images = reinterpret_cast<HIMAGELIST>(
@@ -163,26 +169,9 @@ void ShellFolderTree::Attach(win::Control& tree) {
 }
 
 void ShellFolderTree::Detach() {
-  if (parent_ && ::IsWindow(parent_))
-    ::RemoveWindowSubclass(parent_, &ShellFolderTree::ParentProc, kTreeSubclassId);
-  parent_ = nullptr;
+  parentHook_.Detach();
   tree_ = nullptr;
-}
-
-LRESULT CALLBACK ShellFolderTree::ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                             DWORD_PTR self) noexcept {
-  auto* tree = reinterpret_cast<ShellFolderTree*>(self);
-  if (msg == WM_NOTIFY && tree) {
-    auto* nm = reinterpret_cast<NMHDR*>(lp);
-    if (nm && nm->hwndFrom == tree->tree_) {
-      LRESULT result = 0;
-      if (win::Firewall<bool>(false, [&] { return tree->OnNotify(*nm, result); })) return result;
-    }
-  } else if (msg == WM_NCDESTROY) {
-    ::RemoveWindowSubclass(hwnd, &ShellFolderTree::ParentProc, id);
-    if (tree) tree->parent_ = nullptr;
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  control_ = nullptr;
 }
 
 bool ShellFolderTree::OnNotify(NMHDR& nm, LRESULT& result) {
@@ -485,92 +474,103 @@ std::wstring DefaultFolderOfPurpose(const std::wstring& purposeKey) {
   return SameTextI(purposeKey, L"CAPTURE") ? AppFolder + L"Captures\\" : std::wstring();
 }
 
-TFrm_seldir::TFrm_seldir(win::Form& owner) : Timer1(*this, 50), owner_(owner) {
+TFrm_seldir::TFrm_seldir(win::Form& owner) : LoadTimer(*this, 50), owner_(owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L" " + LoadResString(IDS_SELDIR_CAPTION), kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
              kFixedDialogExStyle);
   ::SetWindowContextHelpId(Hwnd(), kHelpContext);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
+  win::Control* tree = nullptr;
+  Bind({{tree, L"Dir_T"},
+        {Nbt_HistoDir, L"Nbt_HistoDir"},
+        {Nbt_NewDir, L"Nbt_NewDir"},
+        {Nbt_Ok, L"Nbt_Ok"},
+        {Nbt_Cancel, L"Nbt_Cancel"},
+        {Stb_1, L"Stb_1"},
+        {Pan_Start, L"Pan_Start"},
+        {Lab_Start, L"Lab_Start"}});
 
-  Dir_T.Attach((*this)[L"Dir_T"]);
-  (*this)[L"Dir_T"].OnChange = [this] {
+  Dir_T.Attach(*tree);
+  tree->OnChange = [this] {
     if (Initialised && !Reloading) RefreshState();
   };
-  (*this)[L"Nbt_HistoDir"].OnClick = [this] { Nbt_HistoDirClick(); };
-  (*this)[L"Nbt_NewDir"].OnClick = [this] { Nbt_NewDirClick(); };
-  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
-  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
-  Timer1.OnTimer = [this] { Timer1Timer(); };
+  Nbt_HistoDir->OnClick = [this] { Nbt_HistoDirClick(); };
+  Nbt_NewDir->OnClick = [this] { Nbt_NewDirClick(); };
+  Nbt_Ok->OnClick = [this] { Nbt_OkClick(); };
+  Nbt_Cancel->OnClick = [this] { Nbt_CancelClick(); };
+  LoadTimer.OnTimer = [this] { LoadFolders(); };
 
   FitControlsToForm(*this, 4);
   // The loading panel hides everything until the tree is filled.
   RECT rc{};
   ::GetClientRect(Hwnd(), &rc);
-  win::Control& loading = (*this)[L"Pan_Start"];
-  loading.SetColor(MakeColor(255, 255, 255));
-  loading.SetBounds(0, 0, rc.right, rc.bottom);
-  loading.BringToFront();
-  win::Control& text = (*this)[L"Lab_Start"];
-  text.SetBounds(0, rc.bottom / 2 - Scale(10), rc.right, Scale(20));
-  ::SetWindowLongW(text.Hwnd(), GWL_STYLE, (::GetWindowLongW(text.Hwnd(), GWL_STYLE) & ~SS_TYPEMASK) | SS_CENTER);
+  Pan_Start->SetColor(MakeColor(255, 255, 255));
+  Pan_Start->SetBounds(0, 0, rc.right, rc.bottom);
+  Pan_Start->BringToFront();
+  Lab_Start->SetBounds(0, rc.bottom / 2 - Scale(10), rc.right, Scale(20));
+  ::SetWindowLongW(Lab_Start->Hwnd(), GWL_STYLE,
+                   (::GetWindowLongW(Lab_Start->Hwnd(), GWL_STYLE) & ~SS_TYPEMASK) | SS_CENTER);
   CentreOnWindow(Hwnd(), owner.Hwnd());
   KeepOnMonitor(Hwnd());
 }
 
 TFrm_seldir::~TFrm_seldir() { Dir_T.Detach(); }
 
-void TFrm_seldir::Timer1Timer() {
-  Timer1.SetEnabled(false);
+void TFrm_seldir::LoadFolders() {
+  LoadTimer.SetEnabled(false);
   Initialised = true;
   const std::wstring folder = ReadSettingFolder(L"PATHS", PurposeKey, DefaultFolderOfPurpose(PurposeKey));
-  Reloading = true;
-  Dir_T.Fill();
-  if (!Dir_T.SelectFolder(folder) && !TreeView_GetSelection(Dir_T.Hwnd()))
-    TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
-  Reloading = false;
-  (*this)[L"Pan_Start"].SetVisible(false);
-  (*this)[L"Stb_1"].SetVisible(true);
+  {
+    FlagScope reloading(Reloading);
+    Dir_T.Fill();
+    if (!Dir_T.SelectFolder(folder) && !TreeView_GetSelection(Dir_T.Hwnd()))
+      TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
+  }
+  Pan_Start->SetVisible(false);
+  Stb_1->SetVisible(true);
   ShowHint(Caption());
   RefreshState();
-  (*this)[L"Dir_T"].Focus();
+  Dir_T.Control()->Focus();
 }
 
 void TFrm_seldir::RefreshState() {
   QuietDriveErrors quiet;
   Writable = FolderIsWritable(Dir_T.SelectedFolder());
-  (*this)[L"Nbt_NewDir"].SetEnabled(Writable);
-  (*this)[L"Nbt_Ok"].SetEnabled(Writable);
+  Nbt_NewDir->SetEnabled(Writable);
+  Nbt_Ok->SetEnabled(Writable);
 }
 
 void TFrm_seldir::Nbt_HistoDirClick() {
   std::wstring folder;
   if (ShowHistoDirs(*this, L"WorkDir", folder)) Dir_T.SelectFolder(folder);
-  (*this)[L"Dir_T"].Focus();
+  Dir_T.Control()->Focus();
 }
 
 void TFrm_seldir::Nbt_NewDirClick() {
-  if ((*this)[L"Nbt_NewDir"].Enabled()) {
+  if (Nbt_NewDir->Enabled()) {
     std::wstring newFolder;
     if (ShowCreaDos(*this, Dir_T.SelectedFolder(), newFolder, 200, 50)) {
-      Reloading = true;
-      BeginRedrawLock(Dir_T.Hwnd());
-      const bool made = FolderExists(newFolder) || ForceFolders(newFolder);
-      if (made) {
-        Dir_T.Fill();
-        Dir_T.SelectFolder(newFolder);
+      bool made = false;
+      {
+        FlagScope reloading(Reloading);
+        BeginRedrawLock(Dir_T.Hwnd());
+        ScopeExit redraw([&] { EndRedrawLock(Dir_T.Hwnd()); });
+        made = FolderExists(newFolder) || ForceFolders(newFolder);
+        if (made) {
+          Dir_T.Fill();
+          Dir_T.SelectFolder(newFolder);
+        }
       }
-      EndRedrawLock(Dir_T.Hwnd());
-      Reloading = false;
       win::ProcessPendingMessages();
       RefreshState();
       if (!made) ShowNotice(*this, FillPlaceholders(LoadResString(IDS_FOLDER_NOT_CREATED), newFolder), kNoticeSeconds);
     }
   }
-  (*this)[L"Dir_T"].Focus();
+  Dir_T.Control()->Focus();
 }
 
 void TFrm_seldir::Nbt_OkClick() {
-  if (Initialised && (*this)[L"Nbt_Ok"].Enabled()) SetModalResult(win::mrOk);
+  if (Initialised && Nbt_Ok->Enabled()) SetModalResult(win::mrOk);
 }
 
 void TFrm_seldir::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
@@ -587,14 +587,14 @@ bool TFrm_seldir::PreviewKey(const MSG& msg) {
   const bool ctrl = keys[VK_CONTROL] & 0x80, shift = keys[VK_SHIFT] & 0x80, alt = keys[VK_MENU] & 0x80;
   switch (msg.wParam) {
     case VK_INSERT:
-      if (!(*this)[L"Nbt_NewDir"].CanFocus()) return false;
+      if (!Nbt_NewDir->CanFocus()) return false;
       Nbt_NewDirClick();
       return true;
     case VK_F12:
-      if ((*this)[L"Nbt_Ok"].CanFocus()) Nbt_OkClick();
+      if (Nbt_Ok->CanFocus()) Nbt_OkClick();
       return true;
     case 'H':
-      if (!ctrl || shift || alt || !(*this)[L"Nbt_HistoDir"].CanFocus()) return false;
+      if (!ctrl || shift || alt || !Nbt_HistoDir->CanFocus()) return false;
       Nbt_HistoDirClick();
       return true;
     default:
@@ -607,9 +607,9 @@ bool ShowSelDir(win::Form& owner, std::wstring& folder, const std::wstring& capt
   TFrm_seldir dlg(owner);
   dlg.PurposeKey = purposeKey;
   dlg.SetCaption(L" " + (IsBlank(caption) ? LoadResString(IDS_SELDIR_CAPTION) : caption));
-  dlg[L"Nbt_NewDir"].SetVisible(allowNewFolder);
+  dlg.Nbt_NewDir->SetVisible(allowNewFolder);
   PlaceByOwner(dlg.Hwnd(), owner.Hwnd(), offset);
-  dlg.Timer1.SetEnabled(true);
+  dlg.LoadTimer.SetEnabled(true);
   bool ok = win::ShowModal(dlg) == win::mrOk;
   if (ok) {
     win::ProcessPendingMessages();

@@ -11,6 +11,7 @@
 
 #include "toolkit/DialogFrame.h"  // its users place their dialogs with it
 #include "win/Form.h"
+#include "win/Subclass.h"
 
 namespace vexa {
 
@@ -44,6 +45,7 @@ class ShellFolderTree {
   // The loaded child of `parent` (nullptr: the top level) for a folder path.
   HTREEITEM FindChild(HTREEITEM parent, const std::wstring& folder) const;
   HWND Hwnd() const { return tree_; }
+  win::Control* Control() const { return control_; }  // the tree-view control, once attached
 
  private:
   struct Node {
@@ -54,8 +56,6 @@ class ShellFolderTree {
     int hasChildren = -1;     // -1 not probed yet
     bool anchor = false;      // a place a path may be reached from (desktop, special folder, drive)
   };
-  static LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                     DWORD_PTR self) noexcept;
   bool OnNotify(NMHDR& nm, LRESULT& result);
   Node* NodeOf(HTREEITEM item) const;
   HTREEITEM AddItem(HTREEITEM parent, HTREEITEM after, const std::wstring& text, Node node, int image,
@@ -68,7 +68,8 @@ class ShellFolderTree {
   HTREEITEM AnchorFor(const std::wstring& folder) const;
 
   HWND tree_ = nullptr;
-  HWND parent_ = nullptr;
+  win::Control* control_ = nullptr;
+  win::Subclass parentHook_;  // the tree's notifications reach its parent
   HTREEITEM computer_ = nullptr;
   std::vector<std::unique_ptr<Node>> nodes_;
   int folderImage_ = 0, openFolderImage_ = 0, driveImage_ = -1;
@@ -79,15 +80,22 @@ class TFrm_seldir : public win::Form {
   explicit TFrm_seldir(win::Form& owner);
   ~TFrm_seldir() override;
 
-  ShellFolderTree Dir_T;
-  win::Timer Timer1;
+  ShellFolderTree Dir_T;  // on the control of that name
+  win::Control* Nbt_HistoDir = nullptr;
+  win::Control* Nbt_NewDir = nullptr;
+  win::Control* Nbt_Ok = nullptr;
+  win::Control* Nbt_Cancel = nullptr;
+  win::Control* Stb_1 = nullptr;
+  win::Control* Pan_Start = nullptr;  // hides the dialog while the tree loads
+  win::Control* Lab_Start = nullptr;
+  win::Timer LoadTimer;  // fills the tree once the dialog shows
   std::wstring PurposeKey;
   bool Initialised = false;
   bool Reloading = false;
   bool Writable = false;
 
   void RefreshState();
-  void Timer1Timer();
+  void LoadFolders();
   void Nbt_HistoDirClick();
   void Nbt_NewDirClick();
   void Nbt_OkClick();
