@@ -19,9 +19,10 @@ void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> desig
   form.SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
   form.Build(design);
   form.KeyPreview = true;
-  win::Control& bar = form[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  form.SetHintBar(&bar);
+  win::Control* bar = nullptr;
+  form.Bind({{bar, L"Stb_1"}});
+  bar->SetFont(L"Arial", 11);
+  form.SetHintBar(bar);
 }
 
 void PlaceByOwner(HWND hwnd, HWND owner, int offset) {
