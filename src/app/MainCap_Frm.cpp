@@ -214,7 +214,7 @@ void TFrm_MainCap::FormCreate() {
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
   ConfirmDeleteForGood = [this](const std::wstring& path) {
-    return AskYesNo(*this, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), path), L"", 0);
+    return AskYesNo(*this, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), path), {.focus = 0});
   };
   RunInstallHandOver();
   CreateImgTools();

@@ -198,8 +198,8 @@ void TFrm_Rename::Nbt_DeleteClick() {
   const PrefixRow target = rows_[static_cast<size_t>(row)];
   RECT me{};
   ::GetWindowRect(Hwnd(), &me);
-  if (!AskYesNo(*this, FillPlaceholders(kConfirmDelete, std::vector<std::wstring>{target.Pref}), L"", 1, 0,
-                me.left - kConfirmLeftShift)) {
+  if (!AskYesNo(*this, FillPlaceholders(kConfirmDelete, std::vector<std::wstring>{target.Pref}),
+                {.place = {.on = DlgPlace::On::Screen, .left = me.left - kConfirmLeftShift}})) {
     Dbg_1->Focus();
     return;
   }
