@@ -6,6 +6,7 @@
 #include "browser/Rename_Frm.h"
 #include "core/ColorTools.h"
 #include "core/PathLogic.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "imaging/FileTypes.h"
 #include "imaging/ImageFiles.h"
@@ -265,13 +266,14 @@ void TFrm_SoveImage::Prepare(const std::wstring& fileName, const std::wstring& s
     initialPath = (FolderExists(stored) ? AddSlash(stored) : AppFolder) + ExtractFileName(SourceFile);
   }
 
-  Reloading = true;
-  Dir_T.Fill();
-  const std::wstring shown =
-      !IsBlank(startFolder) && FolderExists(startFolder) ? startFolder : ExtractFilePath(initialPath);
-  if (!Dir_T.SelectFolder(shown) && !TreeView_GetSelection(Dir_T.Hwnd()))
-    TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
-  Reloading = false;
+  {
+    FlagScope reloading(Reloading);
+    Dir_T.Fill();
+    const std::wstring shown =
+        !IsBlank(startFolder) && FolderExists(startFolder) ? startFolder : ExtractFilePath(initialPath);
+    if (!Dir_T.SelectFolder(shown) && !TreeView_GetSelection(Dir_T.Hwnd()))
+      TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
+  }
   HomeFolder = Dir_T.SelectedFolder();
 
   Preselect();
@@ -352,9 +354,8 @@ void TFrm_SoveImage::Chp_FormatChange() {
 void TFrm_SoveImage::Chp_LrgChange() {
   if (Busy) return;
   if (Ratio != 0) {
-    Busy = true;
+    FlagScope busy(Busy);
     Chp_Ht->SetValue(ClampSide(Chp_Lrg->Value() / Ratio));
-    Busy = false;
   }
   RefreshState();
 }
@@ -362,19 +363,19 @@ void TFrm_SoveImage::Chp_LrgChange() {
 void TFrm_SoveImage::Chp_HtChange() {
   if (Busy) return;
   if (Ratio != 0) {
-    Busy = true;
+    FlagScope busy(Busy);
     Chp_Lrg->SetValue(ClampSide(Chp_Ht->Value() * Ratio));
-    Busy = false;
   }
   RefreshState();
 }
 
 void TFrm_SoveImage::Nbt_UndoClick() {
   if (Busy) return;
-  Busy = true;
-  Chp_Lrg->SetValue(Chp_Lrg->Tag);
-  Chp_Ht->SetValue(Chp_Ht->Tag);
-  Busy = false;
+  {
+    FlagScope busy(Busy);
+    Chp_Lrg->SetValue(Chp_Lrg->Tag);
+    Chp_Ht->SetValue(Chp_Ht->Tag);
+  }
   RefreshState();
 }
 
@@ -413,15 +414,17 @@ void TFrm_SoveImage::Nbt_NewDirClick() {
   if (Nbt_NewDir->Enabled()) {
     std::wstring newFolder;
     if (ShowCreaDos(*this, Dir_T.SelectedFolder(), newFolder, 0, 0)) {
-      Reloading = true;
-      BeginRedrawLock(Pan_Bottom->Hwnd());
-      const bool made = FolderExists(newFolder) || ForceFolders(newFolder);
-      if (made) {
-        Dir_T.Fill();
-        Dir_T.SelectFolder(newFolder);
+      bool made = false;
+      {
+        FlagScope reloading(Reloading);
+        BeginRedrawLock(Pan_Bottom->Hwnd());
+        ScopeExit redraw([this] { EndRedrawLock(Pan_Bottom->Hwnd()); });
+        made = FolderExists(newFolder) || ForceFolders(newFolder);
+        if (made) {
+          Dir_T.Fill();
+          Dir_T.SelectFolder(newFolder);
+        }
       }
-      EndRedrawLock(Pan_Bottom->Hwnd());
-      Reloading = false;
       win::ProcessPendingMessages();
       RefreshState();
       if (!made) ShowNotice(*this, FillPlaceholders(LoadResString(IDS_FOLDER_NOT_CREATED), newFolder), 5);
@@ -471,9 +474,21 @@ void TFrm_SoveImage::Nbt_OkClick() {
   win::ProcessPendingMessages();
   if (!Nbt_Ok->Enabled()) return;
 
-  const HCURSOR previousCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  FreezePanel(*Pan_Main);
-  Busy = true;
+  bool saved = false;
+  {
+    const HCURSOR previousCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    ScopeExit cursor(
+        [previousCursor] { ::SetCursor(previousCursor ? previousCursor : ::LoadCursorW(nullptr, IDC_ARROW)); });
+    FlagScope busy(Busy);
+    FreezePanel(*Pan_Main);
+    ScopeExit thaw([this] { Pan_Main->SetEnabled(true); });
+    saved = SaveChecked();
+  }
+  win::ProcessPendingMessages();
+  if (saved) SetModalResult(win::mrOk);
+}
+
+bool TFrm_SoveImage::SaveChecked() {
   bool proceed = true;
   if (MultiFrame) Frames.clear();
 
@@ -510,12 +525,7 @@ void TFrm_SoveImage::Nbt_OkClick() {
       if (Chp_Format->ItemChecked(entry)) proceed = SaveFormat(entry, folder, name, choice);
     if (MultiFrame) Frames.clear();
   }
-
-  Pan_Main->SetEnabled(true);
-  Busy = false;
-  ::SetCursor(previousCursor ? previousCursor : ::LoadCursorW(nullptr, IDC_ARROW));
-  win::ProcessPendingMessages();
-  if (proceed) SetModalResult(win::mrOk);
+  return proceed;
 }
 
 bool TFrm_SoveImage::ResolveExisting(std::wstring& target, int choice) const {

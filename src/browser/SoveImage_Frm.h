@@ -91,6 +91,9 @@ class TFrm_SoveImage : public win::Form {
  private:
   void ShowSizePanel(bool on);
   void Preselect();
+  // The size question, the resampling and each checked format in turn;
+  // false when the attempt stopped (the dialog then stays open).
+  bool SaveChecked();
   // One checked entry of the saving sequence; false stops the attempt.
   bool SaveFormat(int entry, const std::wstring& folder, const std::wstring& name, int& choice);
   // Applies the carried answer to an existing target; false when it says to skip.

@@ -10,6 +10,7 @@
 #include "toolkit/AppFolders.h"
 #include "toolkit/FileStore.h"
 #include "toolkit/WinTools.h"
+#include "win/Handles.h"
 #include "win/Window.h"
 
 namespace vexa {
@@ -54,12 +55,13 @@ bool HasWildcard(const std::wstring& s) { return s.find_first_of(L"*?") != std::
 // Writes a small probe file that did not exist before and removes it again;
 // an existing file of that name is never touched.
 bool ProbeWrite(const std::wstring& path) {
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  win::UniqueFile file(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   static const char text[] = "xxx\r\n";
   DWORD written = 0;
-  const bool ok = ::WriteFile(h, text, sizeof text - 1, &written, nullptr) && written == sizeof text - 1;
-  ::CloseHandle(h);
+  const bool ok = ::WriteFile(file.get(), text, sizeof text - 1, &written, nullptr) && written == sizeof text - 1;
+  file.reset();  // closed before it is deleted
   ::DeleteFileW(path.c_str());
   return ok;
 }
