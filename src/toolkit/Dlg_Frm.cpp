@@ -108,7 +108,6 @@ void BringForward(HWND hwnd) {
 
 HCURSOR WaitCursor() { return ::LoadCursorW(nullptr, IDC_WAIT); }
 
-
 }  // namespace
 
 // The routines' access to the dialog's inner state.
