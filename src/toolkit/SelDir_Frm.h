@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/DialogFrame.h"  // its users place their dialogs with it
+#include "toolkit/DialogFrame.h"  // for the units that took the frame helpers from here
 #include "win/Form.h"
 #include "win/Subclass.h"
 
