@@ -26,12 +26,7 @@
 
 namespace vexa {
 
-using win::akAll;
-using win::akBottom;
-using win::akLeft;
-using win::akRight;
-using win::akTop;
-using win::Kind;
+using namespace win::design;
 
 namespace {
 
@@ -250,7 +245,7 @@ void TFrm_MainCap::FormCreate() {
   ForceFolders(WorkTempFolder);
   ForceFolders(DefaultDestFolder);
   ConfirmDeleteForGood = [this](const std::wstring& path) {
-    return AskYesNo(*this, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), path), L"", 0);
+    return AskYesNo(*this, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), path), {.focus = 0});
   };
   RunInstallHandOver();
   CreateImgTools();

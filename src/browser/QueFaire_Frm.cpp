@@ -3,7 +3,7 @@
 #include "core/ColorTools.h"
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
-#include "toolkit/SelDir_Frm.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
@@ -41,22 +41,29 @@ TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L"  Confirmation...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
+  Bind({{Lab_Mess, L"Lab_Mess"},
+        {Lab_Quoi, L"Lab_Quoi"},
+        {Nbt_Rename, L"Nbt_Rename"},
+        {Nbt_Replace, L"Nbt_Replace"},
+        {Nbt_Sauter, L"Nbt_Sauter"},
+        {Chp_Tous, L"Chp_Tous"},
+        {Nbt_Cancel, L"Nbt_Cancel"}});
   const ColorRef red = MakeColor(200, 0, 0);
-  (*this)[L"Lab_Quoi"].SetFont(L"Arial", 13, true);
-  (*this)[L"Lab_Quoi"].SetFontColor(red);
-  (*this)[L"Chp_Tous"].SetFont(L"Arial", 13, true);
-  (*this)[L"Chp_Tous"].SetFontColor(red);
-  (*this)[L"Nbt_Cancel"].SetFontColor(red);
-  const std::pair<const wchar_t*, int> actions[] = {
-      {L"Nbt_Sauter", qfSkip}, {L"Nbt_Replace", qfReplace}, {L"Nbt_Rename", qfCopy}};
-  for (const auto& [name, code] : actions)
-    (*this)[name].OnClick = [this, code = code] {
+  Lab_Quoi->SetFont(L"Arial", 13, true);
+  Lab_Quoi->SetFontColor(red);
+  Chp_Tous->SetFont(L"Arial", 13, true);
+  Chp_Tous->SetFontColor(red);
+  Nbt_Cancel->SetFontColor(red);
+  const std::pair<win::Control*, int> actions[] = {
+      {Nbt_Sauter, qfSkip}, {Nbt_Replace, qfReplace}, {Nbt_Rename, qfCopy}};
+  for (const auto& [button, code] : actions)
+    button->OnClick = [this, code = code] {
       Choice = code;
       SetModalResult(win::mrOk);
     };
-  (*this)[L"Nbt_Cancel"].OnClick = [this] { SetModalResult(win::mrCancel); };
+  Nbt_Cancel->OnClick = [this] { SetModalResult(win::mrCancel); };
   // The box leaves no focus behind it, so Enter does not tick it again.
-  (*this)[L"Chp_Tous"].OnClick = [this] {
+  Chp_Tous->OnClick = [this] {
     ::SetFocus(Hwnd());
     win::ProcessPendingMessages();
   };
@@ -99,19 +106,17 @@ bool ShowQueFaire(win::Form& owner, const std::wstring& filePath, int& choice, c
   if (r.top < ::GetSystemMetrics(SM_YVIRTUALSCREEN) - 3 || r.left < ::GetSystemMetrics(SM_XVIRTUALSCREEN) - 3)
     centreOnScreen();
   KeepOnMonitor(h);
-  win::Control& message = dlg[L"Lab_Mess"];
-  message.SetText(FillPlaceholders(message.Text(), ExtractFileName(filePath)));
-  const wchar_t* focus = choice == qfSkip ? L"Nbt_Sauter" : choice == qfReplace ? L"Nbt_Replace" : L"Nbt_Rename";
+  dlg.Lab_Mess->SetText(FillPlaceholders(dlg.Lab_Mess->Text(), ExtractFileName(filePath)));
   dlg.ShowHint(dlg.Caption());
   // The button can take the focus only once the dialog is on screen.
-  win::Control* button = &dlg[focus];
+  win::Control* button = choice == qfSkip ? dlg.Nbt_Sauter : choice == qfReplace ? dlg.Nbt_Replace : dlg.Nbt_Rename;
   win::Timer focusLater(dlg, 1, [&] {
     focusLater.SetEnabled(false);
     FocusControlRetry(button, 10);
   });
   focusLater.SetEnabled(true);
   const bool ok = win::ShowModal(dlg) == win::mrOk && dlg.Choice != 0;
-  if (ok) choice = dlg.Choice + (dlg[L"Chp_Tous"].Checked() ? qfForAll : 0);
+  if (ok) choice = dlg.Choice + (dlg.Chp_Tous->Checked() ? qfForAll : 0);
   ReturnToOwner(owner);
   return ok;
 }

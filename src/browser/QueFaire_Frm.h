@@ -17,6 +17,14 @@ class TFrm_QueFaire : public win::Form {
   explicit TFrm_QueFaire(win::Form& owner);
   int Choice = 0;  // the button pressed
 
+  win::Control* Lab_Mess = nullptr;
+  win::Control* Lab_Quoi = nullptr;
+  win::Control* Nbt_Rename = nullptr;
+  win::Control* Nbt_Replace = nullptr;
+  win::Control* Nbt_Sauter = nullptr;
+  win::Control* Chp_Tous = nullptr;
+  win::Control* Nbt_Cancel = nullptr;
+
  protected:
   bool PreviewKey(const MSG& msg) override;
 };

@@ -8,21 +8,16 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Settings.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/ImgStores.h"
-#include "toolkit/SelDir_Frm.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
 
-using win::akBottom;
-using win::akLeft;
-using win::akRight;
-using win::akTop;
-using win::akTopLeft;
-using win::Kind;
+using namespace win::design;
 
 namespace {
 
@@ -76,31 +71,38 @@ TFrm_Rename::TFrm_Rename(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L"Renommer des fichiers...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
-  win::Control& bar = (*this)[L"Stb_1"];
-  win::Control& heading = (*this)[L"Lab_Liste"];
-  heading.SetColor(ThemeColor);
-  heading.SetFont(L"Arial", 13, true);
-  ::SetWindowLongW(heading.Hwnd(), GWL_STYLE,
-                   (::GetWindowLongW(heading.Hwnd(), GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE);
-  win::Control& footer = (*this)[L"Dbg_1Footer"];
-  footer.SetColor(ThemeColor);
-  ::SetWindowLongW(footer.Hwnd(), GWL_STYLE, ::GetWindowLongW(footer.Hwnd(), GWL_STYLE) | SS_CENTERIMAGE);
-  ::SendMessageW((*this)[L"Chp_Nom"].Hwnd(), EM_LIMITTEXT, 255, 0);
+  Bind({{Lab_Nom, L"Lab_Nom"},
+        {Chp_Nom, L"Chp_Nom"},
+        {Lab_Prefix, L"Lab_Prefix"},
+        {Lab_Liste, L"Lab_Liste"},
+        {Dbg_1, L"Dbg_1"},
+        {Dbg_1Footer, L"Dbg_1Footer"},
+        {Nbt_Delete, L"Nbt_Delete"},
+        {Nbt_Ok, L"Nbt_Ok"},
+        {Nbt_Cancel, L"Nbt_Cancel"},
+        {Stb_1, L"Stb_1"}});
+  Lab_Liste->SetColor(ThemeColor);
+  Lab_Liste->SetFont(L"Arial", 13, true);
+  ::SetWindowLongW(
+      Lab_Liste->Hwnd(), GWL_STYLE,
+      (::GetWindowLongW(Lab_Liste->Hwnd(), GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE);
+  Dbg_1Footer->SetColor(ThemeColor);
+  ::SetWindowLongW(Dbg_1Footer->Hwnd(), GWL_STYLE, ::GetWindowLongW(Dbg_1Footer->Hwnd(), GWL_STYLE) | SS_CENTERIMAGE);
+  ::SendMessageW(Chp_Nom->Hwnd(), EM_LIMITTEXT, 255, 0);
 
-  win::Control& list = (*this)[L"Dbg_1"];
-  list.SetColumns({{L" Recherche active sur le d\u00E9but du nom...", kPrefWidth, 0}, {L"Indice", kIdxWidth, 1}});
+  Dbg_1->SetColumns({{L" Recherche active sur le d\u00E9but du nom...", kPrefWidth, 0}, {L"Indice", kIdxWidth, 1}});
 
-  (*this)[L"Chp_Nom"].OnChange = [this] { Chp_NomChange(); };
-  list.OnChange = [this] { Dbg_1Change(); };
-  list.OnDblClick = [this] { Dbg_1DblClick(); };
-  (*this)[L"Nbt_Delete"].OnClick = [this] { Nbt_DeleteClick(); };
-  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
-  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
+  Chp_Nom->OnChange = [this] { Chp_NomChange(); };
+  Dbg_1->OnChange = [this] { Dbg_1Change(); };
+  Dbg_1->OnDblClick = [this] { Dbg_1DblClick(); };
+  Nbt_Delete->OnClick = [this] { Nbt_DeleteClick(); };
+  Nbt_Ok->OnClick = [this] { Nbt_OkClick(); };
+  Nbt_Cancel->OnClick = [this] { Nbt_CancelClick(); };
 
   OpenPrefixTable();
   FillList();
   FitControlsToForm(*this, 4);
-  ::SendMessageW(bar.Hwnd(), WM_SIZE, 0, 0);
+  ::SendMessageW(Stb_1->Hwnd(), WM_SIZE, 0, 0);
   FitColumns();
   CentreOnWindow(Hwnd(), owner.Hwnd());
   KeepOnMonitor(Hwnd());
@@ -115,20 +117,18 @@ void TFrm_Rename::FillList() {
   std::vector<std::vector<std::wstring>> cells;
   cells.reserve(rows_.size());
   for (const auto& r : rows_) cells.push_back({r.Pref, r.Idx});
-  (*this)[L"Dbg_1"].SetRows(cells);
+  Dbg_1->SetRows(cells);
   ShowCount();
   FitColumns();
 }
 
-void TFrm_Rename::ShowCount() {
-  (*this)[L"Dbg_1Footer"].SetText(L" " + std::to_wstring(rows_.size()) + L" Pr\u00E9fixes");
-}
+void TFrm_Rename::ShowCount() { Dbg_1Footer->SetText(L" " + std::to_wstring(rows_.size()) + L" Pr\u00E9fixes"); }
 
 // The columns share the list's width in their design proportions, the index
 // keeping at least its design width; room stays for a vertical scroll bar
 // when the rows need one, so no horizontal one appears.
 void TFrm_Rename::FitColumns() {
-  HWND list = (*this)[L"Dbg_1"].Hwnd();
+  HWND list = Dbg_1->Hwnd();
   RECT rc{};
   ::GetClientRect(list, &rc);
   int room = rc.right;
@@ -140,7 +140,7 @@ void TFrm_Rename::FitColumns() {
 }
 
 int TFrm_Rename::CurrentRow() const {
-  const int row = (*this)[L"Dbg_1"].ItemIndex();
+  const int row = Dbg_1->ItemIndex();
   return row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
 }
 
@@ -154,10 +154,9 @@ void TFrm_Rename::SyncStoreRow() {
 bool TFrm_Rename::LocatePrefix(const std::wstring& prefix) {
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (!SameTextI(rows_[i].Pref, prefix)) continue;
-    win::Control& list = (*this)[L"Dbg_1"];
     const int row = static_cast<int>(i);
-    list.SetItemIndex(row);
-    list.SetTopIndex(std::max(0, row - kContextRows));
+    Dbg_1->SetItemIndex(row);
+    Dbg_1->SetTopIndex(std::max(0, row - kContextRows));
     SyncStoreRow();
     return true;
   }
@@ -166,15 +165,13 @@ bool TFrm_Rename::LocatePrefix(const std::wstring& prefix) {
 
 void TFrm_Rename::FirstRow() {
   if (rows_.empty()) return;
-  (*this)[L"Dbg_1"].SetItemIndex(0);
+  Dbg_1->SetItemIndex(0);
   SyncStoreRow();
 }
 
-void TFrm_Rename::RefreshDeleteButton() { (*this)[L"Nbt_Delete"].SetVisible(CurrentRow() >= 0); }
+void TFrm_Rename::RefreshDeleteButton() { Nbt_Delete->SetVisible(CurrentRow() >= 0); }
 
-void TFrm_Rename::RefreshOkButton() {
-  (*this)[L"Nbt_Ok"].SetEnabled(!ValidFileName((*this)[L"Chp_Nom"].Text()).empty());
-}
+void TFrm_Rename::RefreshOkButton() { Nbt_Ok->SetEnabled(!ValidFileName(Chp_Nom->Text()).empty()); }
 
 void TFrm_Rename::Chp_NomChange() { RefreshOkButton(); }
 
@@ -186,7 +183,7 @@ void TFrm_Rename::Dbg_1Change() {
 void TFrm_Rename::Dbg_1DblClick() {
   const int row = CurrentRow();
   if (row < 0) return;
-  (*this)[L"Chp_Nom"].SetText(rows_[static_cast<size_t>(row)].Pref);
+  Chp_Nom->SetText(rows_[static_cast<size_t>(row)].Pref);
   RefreshOkButton();
 }
 
@@ -196,10 +193,9 @@ void TFrm_Rename::Nbt_DeleteClick() {
   const PrefixRow target = rows_[static_cast<size_t>(row)];
   RECT me{};
   ::GetWindowRect(Hwnd(), &me);
-  win::Control& list = (*this)[L"Dbg_1"];
-  if (!AskYesNo(*this, FillPlaceholders(kConfirmDelete, std::vector<std::wstring>{target.Pref}), L"", 1, 0,
-                me.left - kConfirmLeftShift)) {
-    list.Focus();
+  if (!AskYesNo(*this, FillPlaceholders(kConfirmDelete, std::vector<std::wstring>{target.Pref}),
+                {.place = {.on = DlgPlace::On::Screen, .left = me.left - kConfirmLeftShift}})) {
+    Dbg_1->Focus();
     return;
   }
   std::wstring unwritten;
@@ -214,9 +210,9 @@ void TFrm_Rename::Nbt_DeleteClick() {
     }
   }
   rows_.erase(rows_.begin() + row);
-  list.DeleteItem(row);
+  Dbg_1->DeleteItem(row);
   if (!rows_.empty()) {
-    list.SetItemIndex(std::min(row, static_cast<int>(rows_.size()) - 1));
+    Dbg_1->SetItemIndex(std::min(row, static_cast<int>(rows_.size()) - 1));
     SyncStoreRow();
   }
   if (SameTextI(setting::ReadText(setting::RenameLastPrefix), target.Pref))
@@ -225,17 +221,17 @@ void TFrm_Rename::Nbt_DeleteClick() {
   FitColumns();
   RefreshDeleteButton();
   if (!unwritten.empty()) ShowNotice(*this, FillPlaceholders(kStoreNotWritten, unwritten), kNoticeSeconds);
-  if (list.CanFocus()) list.Focus();
+  if (Dbg_1->CanFocus()) Dbg_1->Focus();
 }
 
 void TFrm_Rename::Nbt_OkClick() {
-  if ((*this)[L"Nbt_Ok"].Enabled()) SetModalResult(win::mrOk);
+  if (Nbt_Ok->Enabled()) SetModalResult(win::mrOk);
 }
 
 void TFrm_Rename::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
 
 bool TFrm_Rename::PreviewKey(const MSG& msg) {
-  if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_Nom"].Hwnd())
+  if (msg.message == WM_CHAR && msg.hwnd == Chp_Nom->Hwnd())
     return NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0';
   if (msg.message != WM_KEYDOWN) return false;
   switch (msg.wParam) {
@@ -247,7 +243,7 @@ bool TFrm_Rename::PreviewKey(const MSG& msg) {
       return true;
     case VK_DELETE:
       // Without Ctrl, Del edits the name field as usual.
-      if (!CtrlKeyDown() || !(*this)[L"Nbt_Delete"].CanFocus()) return false;
+      if (!CtrlKeyDown() || !Nbt_Delete->CanFocus()) return false;
       Nbt_DeleteClick();
       return true;
     default:
@@ -257,9 +253,8 @@ bool TFrm_Rename::PreviewKey(const MSG& msg) {
 
 LRESULT TFrm_Rename::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kFocusNameMessage) {
-    win::Control& name = (*this)[L"Chp_Nom"];
-    FocusControlRetry(&name, 10);
-    ::SendMessageW(name.Hwnd(), EM_SETSEL, 0, -1);
+    FocusControlRetry(Chp_Nom, 10);
+    ::SendMessageW(Chp_Nom->Hwnd(), EM_SETSEL, 0, -1);
     return 0;
   }
   return Form::HandleMessage(msg, wp, lp);
@@ -269,10 +264,10 @@ int ShowRename(win::Form& owner, std::wstring& prefix, int offset) {
   TFrm_Rename dlg(owner);
   prefix.clear();
   const std::wstring last = setting::ReadText(setting::RenameLastPrefix);
-  dlg[L"Chp_Nom"].SetText(last);
+  dlg.Chp_Nom->SetText(last);
   GotoPrefix(last);
-  dlg[L"Lab_Nom"].SetText(L"Pr\u00E9fixe pour renommer les fichiers");
-  dlg[L"Lab_Prefix"].SetVisible(true);
+  dlg.Lab_Nom->SetText(L"Pr\u00E9fixe pour renommer les fichiers");
+  dlg.Lab_Prefix->SetVisible(true);
   if (!dlg.LocatePrefix(last)) dlg.FirstRow();
   dlg.RefreshDeleteButton();
   dlg.RefreshOkButton();
@@ -284,7 +279,7 @@ int ShowRename(win::Form& owner, std::wstring& prefix, int offset) {
   const bool ok = win::ShowModal(dlg) == win::mrOk;
   int result = -1;
   if (ok) {
-    const std::wstring name = dlg[L"Chp_Nom"].Text();
+    const std::wstring name = dlg.Chp_Nom->Text();
     setting::Write(setting::RenameLastPrefix, name);
     prefix = name;
     result = 0;

@@ -15,6 +15,17 @@ class TFrm_Rename : public win::Form {
  public:
   explicit TFrm_Rename(win::Form& owner);
 
+  win::Control* Lab_Nom = nullptr;
+  win::Control* Chp_Nom = nullptr;
+  win::Control* Lab_Prefix = nullptr;
+  win::Control* Lab_Liste = nullptr;
+  win::Control* Dbg_1 = nullptr;  // the prefix list
+  win::Control* Dbg_1Footer = nullptr;
+  win::Control* Nbt_Delete = nullptr;
+  win::Control* Nbt_Ok = nullptr;
+  win::Control* Nbt_Cancel = nullptr;
+  win::Control* Stb_1 = nullptr;
+
   // A row of the list: the store's record and what the row shows.
   struct PrefixRow {
     std::int64_t RecId = 0;

@@ -6,12 +6,14 @@
 #include "browser/Rename_Frm.h"
 #include "core/ColorTools.h"
 #include "core/PathLogic.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "imaging/FileTypes.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/Resample.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Settings.h"
 #include "toolkit/CreaDos_Frm.h"
 #include "toolkit/Dlg_Frm.h"
@@ -24,12 +26,7 @@
 
 namespace vexa {
 
-using win::akBottom;
-using win::akLeft;
-using win::akRight;
-using win::akTop;
-using win::akTopLeft;
-using win::Kind;
+using namespace win::design;
 
 namespace {
 
@@ -135,51 +132,74 @@ TFrm_SoveImage::TFrm_SoveImage(win::Form& owner) {
   CreateForm(L" Enregistrer l'image...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
   ::SetWindowContextHelpId(Hwnd(), kHelpContext);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
+  win::Control* tree = nullptr;
+  Bind({{Pan_Main, L"Pan_Main"},
+        {Pan_Top, L"Pan_Top"},
+        {Chp_Nom, L"Chp_Nom"},
+        {Nbt_Prefix, L"Nbt_Prefix"},
+        {Chp_OkIndice, L"Chp_OkIndice"},
+        {Lab_Formats, L"Lab_Formats"},
+        {Pan_Taille, L"Pan_Taille"},
+        {Chp_Lrg, L"Chp_Lrg"},
+        {Chp_Ht, L"Chp_Ht"},
+        {Nbt_Undo, L"Nbt_Undo"},
+        {Pan_Bottom, L"Pan_Bottom"},
+        {tree, L"Dir_T"},
+        {Chp_Format, L"Chp_Format"},
+        {Pan_BMP, L"Pan_BMP"},
+        {Chp_BmpColor, L"Chp_BmpColor"},
+        {Pan_Pdf, L"Pan_Pdf"},
+        {Chp_Pdf, L"Chp_Pdf"},
+        {Nbt_HistoDir, L"Nbt_HistoDir"},
+        {Nbt_Home, L"Nbt_Home"},
+        {Nbt_NewDir, L"Nbt_NewDir"},
+        {Nbt_Ok, L"Nbt_Ok"},
+        {Nbt_Cancel, L"Nbt_Cancel"},
+        {Stb_1, L"Stb_1"}});
 
   Busy = true;
   KeptDepth.fill(Depth{});
   topDesignHeight_ = kTopH;
 
-  win::Control& formats = (*this)[L"Chp_Format"];
-  formats.SetColumns({{L"", 136}});
+  Chp_Format->SetColumns({{L"", 136}});
   std::vector<std::wstring> names;
   for (const auto& f : kFormats) names.push_back(f.name);
-  formats.SetItems(names);
-  formats.Tag = kListH;
+  Chp_Format->SetItems(names);
+  Chp_Format->Tag = kListH;
   std::vector<std::wstring> depths;
   for (const auto& d : kBmpDepths) depths.push_back(d.name);
-  (*this)[L"Chp_BmpColor"].SetItems(depths);
-  (*this)[L"Chp_BmpColor"].SetItemIndex(kBmpTrueColour);
-  (*this)[L"Chp_Pdf"].SetItems(std::vector<std::wstring>(std::begin(kPapers), std::end(kPapers)));
-  (*this)[L"Chp_Pdf"].SetItemIndex(kDefaultPaper);
-  for (const wchar_t* side : {L"Chp_Lrg", L"Chp_Ht"}) (*this)[side].SetRange(0, kMaxSide);
-  ::SendMessageW((*this)[L"Chp_Nom"].Hwnd(), EM_LIMITTEXT, MAX_PATH, 0);
+  Chp_BmpColor->SetItems(depths);
+  Chp_BmpColor->SetItemIndex(kBmpTrueColour);
+  Chp_Pdf->SetItems(std::vector<std::wstring>(std::begin(kPapers), std::end(kPapers)));
+  Chp_Pdf->SetItemIndex(kDefaultPaper);
+  for (win::Control* side : {Chp_Lrg, Chp_Ht}) side->SetRange(0, kMaxSide);
+  ::SendMessageW(Chp_Nom->Hwnd(), EM_LIMITTEXT, MAX_PATH, 0);
 
   // Both settings panels take the same place under the list.
-  const RECT bmp = (*this)[L"Pan_BMP"].Bounds();
-  (*this)[L"Pan_Pdf"].SetBounds(bmp.left, bmp.top, bmp.right - bmp.left, bmp.bottom - bmp.top);
+  const RECT bmp = Pan_BMP->Bounds();
+  Pan_Pdf->SetBounds(bmp.left, bmp.top, bmp.right - bmp.left, bmp.bottom - bmp.top);
 
   // The dialog's own copy of the picture starts as an empty white pixel.
   ImageCopy.Image = img::Image(1, 1, img::Argb(255, 255, 255, 255));
   ImageCopy.Params = img::FileParams();
 
-  Dir_T.Attach((*this)[L"Dir_T"]);
-  (*this)[L"Dir_T"].OnChange = [this] {
+  Dir_T.Attach(*tree);
+  tree->OnChange = [this] {
     if (!Reloading) RefreshState();
   };
-  (*this)[L"Chp_Nom"].OnChange = [this] { Chp_NomChange(); };
-  formats.OnChange = [this] { Chp_FormatChange(); };
-  formats.OnClick = [this] { Chp_FormatChange(); };
-  (*this)[L"Chp_Lrg"].OnChange = [this] { Chp_LrgChange(); };
-  (*this)[L"Chp_Ht"].OnChange = [this] { Chp_HtChange(); };
-  (*this)[L"Nbt_Undo"].OnClick = [this] { Nbt_UndoClick(); };
-  (*this)[L"Chp_OkIndice"].OnClick = [this] { Chp_OkIndiceClick(); };
-  (*this)[L"Nbt_Prefix"].OnClick = [this] { Nbt_PrefixClick(); };
-  (*this)[L"Nbt_HistoDir"].OnClick = [this] { Nbt_HistoDirClick(); };
-  (*this)[L"Nbt_Home"].OnClick = [this] { Nbt_HomeClick(); };
-  (*this)[L"Nbt_NewDir"].OnClick = [this] { Nbt_NewDirClick(); };
-  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
-  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
+  Chp_Nom->OnChange = [this] { Chp_NomChange(); };
+  Chp_Format->OnChange = [this] { Chp_FormatChange(); };
+  Chp_Format->OnClick = [this] { Chp_FormatChange(); };
+  Chp_Lrg->OnChange = [this] { Chp_LrgChange(); };
+  Chp_Ht->OnChange = [this] { Chp_HtChange(); };
+  Nbt_Undo->OnClick = [this] { Nbt_UndoClick(); };
+  Chp_OkIndice->OnClick = [this] { Chp_OkIndiceClick(); };
+  Nbt_Prefix->OnClick = [this] { Nbt_PrefixClick(); };
+  Nbt_HistoDir->OnClick = [this] { Nbt_HistoDirClick(); };
+  Nbt_Home->OnClick = [this] { Nbt_HomeClick(); };
+  Nbt_NewDir->OnClick = [this] { Nbt_NewDirClick(); };
+  Nbt_Ok->OnClick = [this] { Nbt_OkClick(); };
+  Nbt_Cancel->OnClick = [this] { Nbt_CancelClick(); };
 
   FitControlsToForm(*this, 4);
   CentreOnWindow(Hwnd(), owner.Hwnd());
@@ -192,32 +212,29 @@ std::wstring TFrm_SoveImage::FormatName(int entry) const {
   return entry >= 0 && entry < kFormatCount ? kFormats[entry].name : std::wstring();
 }
 
-int TFrm_SoveImage::CurrentFormat() const { return (*this)[L"Chp_Format"].ItemIndex(); }
+int TFrm_SoveImage::CurrentFormat() const { return Chp_Format->ItemIndex(); }
 
 void TFrm_SoveImage::ShowSizePanel(bool on) {
-  (*this)[L"Pan_Taille"].SetVisible(on);
-  (*this)[L"Lab_Formats"].SetVisible(!on);
+  Pan_Taille->SetVisible(on);
+  Lab_Formats->SetVisible(!on);
   if (on || topDesignHeight_ != kTopH) return;
   // Without the size panel the top panel and the whole dialog lose its height.
   topDesignHeight_ = kTopH - kSizeH;
-  win::Control& top = (*this)[L"Pan_Top"];
-  const RECT t = top.Bounds();
-  top.SetBounds(t.left, t.top, t.right - t.left, Scale(topDesignHeight_));
-  win::Control& bottom = (*this)[L"Pan_Bottom"];
-  const RECT b = bottom.Bounds();
-  bottom.SetBounds(b.left, b.top - Scale(kSizeH), b.right - b.left, b.bottom - b.top);
-  win::Control& main = (*this)[L"Pan_Main"];
-  const RECT m = main.Bounds();
-  main.SetBounds(m.left, m.top, m.right - m.left, m.bottom - m.top - Scale(kSizeH));
+  const RECT t = Pan_Top->Bounds();
+  Pan_Top->SetBounds(t.left, t.top, t.right - t.left, Scale(topDesignHeight_));
+  const RECT b = Pan_Bottom->Bounds();
+  Pan_Bottom->SetBounds(b.left, b.top - Scale(kSizeH), b.right - b.left, b.bottom - b.top);
+  const RECT m = Pan_Main->Bounds();
+  Pan_Main->SetBounds(m.left, m.top, m.right - m.left, m.bottom - m.top - Scale(kSizeH));
   SizeClientArea(*this, kClientW, kClientH - kSizeH);
-  ::SendMessageW((*this)[L"Stb_1"].Hwnd(), WM_SIZE, 0, 0);
+  ::SendMessageW(Stb_1->Hwnd(), WM_SIZE, 0, 0);
   FitControlsToForm(*this, 4);
 }
 
 void TFrm_SoveImage::Prepare(const std::wstring& fileName, const std::wstring& startFolder,
                              const std::wstring& caption, bool allowResize) {
   Busy = true;
-  (*this)[L"Nbt_Ok"].SetEnabled(false);
+  Nbt_Ok->SetEnabled(false);
   ResultList.clear();
   if (!IsBlank(caption)) SetCaption(L" " + caption);
 
@@ -230,12 +247,10 @@ void TFrm_SoveImage::Prepare(const std::wstring& fileName, const std::wstring& s
   ShowSizePanel(ResizeAllowed);
 
   const int width = ImageCopy.Image.Width(), height = ImageCopy.Image.Height();
-  win::Control& lrg = (*this)[L"Chp_Lrg"];
-  win::Control& ht = (*this)[L"Chp_Ht"];
-  lrg.SetValue(width);
-  ht.SetValue(height);
-  lrg.Tag = width;
-  ht.Tag = height;
+  Chp_Lrg->SetValue(width);
+  Chp_Ht->SetValue(height);
+  Chp_Lrg->Tag = width;
+  Chp_Ht->Tag = height;
   Ratio = height != 0 ? static_cast<double>(width) / height : 1.0;
 
   std::wstring initialPath;
@@ -246,19 +261,20 @@ void TFrm_SoveImage::Prepare(const std::wstring& fileName, const std::wstring& s
     initialPath = (FolderExists(stored) ? AddSlash(stored) : AppFolder) + ExtractFileName(SourceFile);
   }
 
-  Reloading = true;
-  Dir_T.Fill();
-  const std::wstring shown =
-      !IsBlank(startFolder) && FolderExists(startFolder) ? startFolder : ExtractFilePath(initialPath);
-  if (!Dir_T.SelectFolder(shown) && !TreeView_GetSelection(Dir_T.Hwnd()))
-    TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
-  Reloading = false;
+  {
+    FlagScope reloading(Reloading);
+    Dir_T.Fill();
+    const std::wstring shown =
+        !IsBlank(startFolder) && FolderExists(startFolder) ? startFolder : ExtractFilePath(initialPath);
+    if (!Dir_T.SelectFolder(shown) && !TreeView_GetSelection(Dir_T.Hwnd()))
+      TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
+  }
   HomeFolder = Dir_T.SelectedFolder();
 
   Preselect();
 
   std::wstring name = Trim(BareFileName(SourceFile));
-  (*this)[L"Chp_Nom"].SetText(name.empty() ? L"Image" : name);
+  Chp_Nom->SetText(name.empty() ? L"Image" : name);
 
   ShowHint(Caption());
   Busy = false;
@@ -278,7 +294,7 @@ void TFrm_SoveImage::Preselect() {
       entry = fmBmp;
       if (p.SamplesPerPixel == 1) {
         const int index = p.BitsPerSample == 1 ? 0 : p.BitsPerSample == 4 ? 1 : p.BitsPerSample == 8 ? 2 : -1;
-        if (index >= 0) (*this)[L"Chp_BmpColor"].SetItemIndex(index);
+        if (index >= 0) Chp_BmpColor->SetItemIndex(index);
       }
       break;
     case img::ftICO: entry = fmIco; break;
@@ -295,31 +311,29 @@ void TFrm_SoveImage::Preselect() {
     case img::ftPSD: entry = fmPsd; break;
     default: entry = fmJpg; break;
   }
-  win::Control& formats = (*this)[L"Chp_Format"];
-  formats.SetItemChecked(entry, true);
-  if (makeCurrent) formats.SetItemIndex(entry);
+  Chp_Format->SetItemChecked(entry, true);
+  if (makeCurrent) Chp_Format->SetItemIndex(entry);
 }
 
 void TFrm_SoveImage::RefreshState() {
   Writable = FolderIsWritable(Dir_T.SelectedFolder());
-  (*this)[L"Nbt_NewDir"].SetEnabled(Writable);
+  Nbt_NewDir->SetEnabled(Writable);
 
-  win::Control& formats = (*this)[L"Chp_Format"];
   bool anyChecked = false;
-  for (int i = 0; i < formats.ItemCount() && !anyChecked; ++i) anyChecked = formats.ItemChecked(i);
+  for (int i = 0; i < Chp_Format->ItemCount() && !anyChecked; ++i) anyChecked = Chp_Format->ItemChecked(i);
   // A side of 0 cannot be resampled to: OK waits for a real size.
-  const bool sizeUsable = !ResizeAllowed || ((*this)[L"Chp_Lrg"].Value() > 0 && (*this)[L"Chp_Ht"].Value() > 0);
-  (*this)[L"Nbt_Ok"].SetEnabled(Writable && !ValidFileName((*this)[L"Chp_Nom"].Text()).empty() && anyChecked &&
+  const bool sizeUsable = !ResizeAllowed || (Chp_Lrg->Value() > 0 && Chp_Ht->Value() > 0);
+  Nbt_Ok->SetEnabled(Writable && !ValidFileName(Chp_Nom->Text()).empty() && anyChecked &&
                                 sizeUsable);
 
   // The settings panels follow the highlighted entry, not the check marks.
-  const int current = formats.ItemIndex();
+  const int current = Chp_Format->ItemIndex();
   const bool bmp = current == fmBmp, pdf = current == fmPdf;
-  (*this)[L"Pan_BMP"].SetVisible(bmp);
-  (*this)[L"Pan_Pdf"].SetVisible(pdf);
-  const RECT r = formats.Bounds();
-  const int height = Scale(formats.Tag + (bmp || pdf ? 0 : kPanelH));
-  if (r.bottom - r.top != height) formats.SetBounds(r.left, r.top, r.right - r.left, height);
+  Pan_BMP->SetVisible(bmp);
+  Pan_Pdf->SetVisible(pdf);
+  const RECT r = Chp_Format->Bounds();
+  const int height = Scale(Chp_Format->Tag + (bmp || pdf ? 0 : kPanelH));
+  if (r.bottom - r.top != height) Chp_Format->SetBounds(r.left, r.top, r.right - r.left, height);
 }
 
 void TFrm_SoveImage::Chp_NomChange() {
@@ -335,9 +349,8 @@ void TFrm_SoveImage::Chp_FormatChange() {
 void TFrm_SoveImage::Chp_LrgChange() {
   if (Busy) return;
   if (Ratio != 0) {
-    Busy = true;
-    (*this)[L"Chp_Ht"].SetValue(ClampSide((*this)[L"Chp_Lrg"].Value() / Ratio));
-    Busy = false;
+    FlagScope busy(Busy);
+    Chp_Ht->SetValue(ClampSide(Chp_Lrg->Value() / Ratio));
   }
   RefreshState();
 }
@@ -345,43 +358,40 @@ void TFrm_SoveImage::Chp_LrgChange() {
 void TFrm_SoveImage::Chp_HtChange() {
   if (Busy) return;
   if (Ratio != 0) {
-    Busy = true;
-    (*this)[L"Chp_Lrg"].SetValue(ClampSide((*this)[L"Chp_Ht"].Value() * Ratio));
-    Busy = false;
+    FlagScope busy(Busy);
+    Chp_Lrg->SetValue(ClampSide(Chp_Ht->Value() * Ratio));
   }
   RefreshState();
 }
 
 void TFrm_SoveImage::Nbt_UndoClick() {
   if (Busy) return;
-  Busy = true;
-  win::Control& lrg = (*this)[L"Chp_Lrg"];
-  win::Control& ht = (*this)[L"Chp_Ht"];
-  lrg.SetValue(lrg.Tag);
-  ht.SetValue(ht.Tag);
-  Busy = false;
+  {
+    FlagScope busy(Busy);
+    Chp_Lrg->SetValue(Chp_Lrg->Tag);
+    Chp_Ht->SetValue(Chp_Ht->Tag);
+  }
   RefreshState();
 }
 
 void TFrm_SoveImage::Chp_OkIndiceClick() {
   if (Busy) return;
-  win::Control& nameField = (*this)[L"Chp_Nom"];
-  if ((*this)[L"Chp_OkIndice"].Checked()) {
-    NameBeforePrefix = nameField.Text();
+  if (Chp_OkIndice->Checked()) {
+    NameBeforePrefix = Chp_Nom->Text();
     StripNameIndex(NameBeforePrefix, StrippedName);
-    nameField.SetText(StrippedName);
-  } else if (!NameBeforePrefix.empty() && !StrippedName.empty() && nameField.Text() == StrippedName) {
-    nameField.SetText(NameBeforePrefix);
+    Chp_Nom->SetText(StrippedName);
+  } else if (!NameBeforePrefix.empty() && !StrippedName.empty() && Chp_Nom->Text() == StrippedName) {
+    Chp_Nom->SetText(NameBeforePrefix);
   }
-  FocusControlRetry(&nameField, 10);
+  FocusControlRetry(Chp_Nom, 10);
   RefreshState();
 }
 
 void TFrm_SoveImage::Nbt_PrefixClick() {
-  std::wstring prefix = (*this)[L"Chp_Nom"].Text();
+  std::wstring prefix = Chp_Nom->Text();
   if (ShowRename(*this, prefix, -30) != 0) return;
-  (*this)[L"Chp_OkIndice"].SetChecked(true);
-  (*this)[L"Chp_Nom"].SetText(prefix);
+  Chp_OkIndice->SetChecked(true);
+  Chp_Nom->SetText(prefix);
   RefreshState();
 }
 
@@ -392,37 +402,38 @@ void TFrm_SoveImage::Nbt_HistoDirClick() {
 
 void TFrm_SoveImage::Nbt_HomeClick() {
   Dir_T.SelectFolder(HomeFolder);
-  win::Control& tree = (*this)[L"Dir_T"];
-  if (tree.CanFocus()) tree.Focus();
+  if (Dir_T.Control()->CanFocus()) Dir_T.Control()->Focus();
 }
 
 void TFrm_SoveImage::Nbt_NewDirClick() {
-  if ((*this)[L"Nbt_NewDir"].Enabled()) {
+  if (Nbt_NewDir->Enabled()) {
     std::wstring newFolder;
     if (ShowCreaDos(*this, Dir_T.SelectedFolder(), newFolder, 0, 0)) {
-      Reloading = true;
-      BeginRedrawLock((*this)[L"Pan_Bottom"].Hwnd());
-      const bool made = FolderExists(newFolder) || ForceFolders(newFolder);
-      if (made) {
-        Dir_T.Fill();
-        Dir_T.SelectFolder(newFolder);
+      bool made = false;
+      {
+        FlagScope reloading(Reloading);
+        BeginRedrawLock(Pan_Bottom->Hwnd());
+        ScopeExit redraw([this] { EndRedrawLock(Pan_Bottom->Hwnd()); });
+        made = FolderExists(newFolder) || ForceFolders(newFolder);
+        if (made) {
+          Dir_T.Fill();
+          Dir_T.SelectFolder(newFolder);
+        }
       }
-      EndRedrawLock((*this)[L"Pan_Bottom"].Hwnd());
-      Reloading = false;
       win::ProcessPendingMessages();
       RefreshState();
       if (!made) ShowNotice(*this, FillPlaceholders(LoadResString(IDS_FOLDER_NOT_CREATED), newFolder), 5);
     }
   }
-  (*this)[L"Dir_T"].Focus();
+  Dir_T.Control()->Focus();
 }
 
 void TFrm_SoveImage::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
 
 bool TFrm_SoveImage::PreviewKey(const MSG& msg) {
-  if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_Nom"].Hwnd())
+  if (msg.message == WM_CHAR && msg.hwnd == Chp_Nom->Hwnd())
     return NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0';
-  if (msg.message == WM_KEYUP && msg.hwnd == (*this)[L"Chp_Format"].Hwnd() && msg.wParam >= VK_NEXT &&
+  if (msg.message == WM_KEYUP && msg.hwnd == Chp_Format->Hwnd() && msg.wParam >= VK_NEXT &&
       msg.wParam <= VK_DOWN) {
     if (!Busy) {
       win::ProcessPendingMessages();
@@ -438,7 +449,7 @@ bool TFrm_SoveImage::PreviewKey(const MSG& msg) {
     case VK_F12:
       if (!Busy) {
         RefreshState();
-        if ((*this)[L"Nbt_Ok"].CanFocus()) Nbt_OkClick();
+        if (Nbt_Ok->CanFocus()) Nbt_OkClick();
       }
       return true;
     default:
@@ -456,22 +467,31 @@ void TFrm_SoveImage::Nbt_OkClick() {
   if (Busy) return;
   RefreshState();
   win::ProcessPendingMessages();
-  if (!(*this)[L"Nbt_Ok"].Enabled()) return;
+  if (!Nbt_Ok->Enabled()) return;
 
-  const HCURSOR previousCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  win::Control& mainPanel = (*this)[L"Pan_Main"];
-  FreezePanel(mainPanel);
-  Busy = true;
+  bool saved = false;
+  {
+    const HCURSOR previousCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    ScopeExit cursor(
+        [previousCursor] { ::SetCursor(previousCursor ? previousCursor : ::LoadCursorW(nullptr, IDC_ARROW)); });
+    FlagScope busy(Busy);
+    FreezePanel(*Pan_Main);
+    ScopeExit thaw([this] { Pan_Main->SetEnabled(true); });
+    saved = SaveChecked();
+  }
+  win::ProcessPendingMessages();
+  if (saved) SetModalResult(win::mrOk);
+}
+
+bool TFrm_SoveImage::SaveChecked() {
   bool proceed = true;
   if (MultiFrame) Frames.clear();
 
-  win::Control& lrg = (*this)[L"Chp_Lrg"];
-  win::Control& ht = (*this)[L"Chp_Ht"];
-  if (ResizeAllowed && lrg.Value() != lrg.Tag) {
-    const int newWidth = lrg.Value(), newHeight = ht.Value();
+  if (ResizeAllowed && Chp_Lrg->Value() != Chp_Lrg->Tag) {
+    const int newWidth = Chp_Lrg->Value(), newHeight = Chp_Ht->Value();
     const std::wstring sizeText = L"Taille d'enregistrement " + std::to_wstring(newWidth) + L" x " +
-                                  std::to_wstring(newHeight) + L"  ( au lieu de " + std::to_wstring(lrg.Tag) +
-                                  L" x " + std::to_wstring(ht.Tag) + L" )";
+                                  std::to_wstring(newHeight) + L"  ( au lieu de " + std::to_wstring(Chp_Lrg->Tag) +
+                                  L" x " + std::to_wstring(Chp_Ht->Tag) + L" )";
     if (!AskYesNo(*this, FillPlaceholders(kSizeQuestion, sizeText))) {
       proceed = false;
     } else {
@@ -486,7 +506,7 @@ void TFrm_SoveImage::Nbt_OkClick() {
       } catch (const std::exception&) {
         // Too large for the library: said like a write failure, nothing written.
         proceed = false;
-        ShowNotice(*this, FillPlaceholders(kNotWritten, (*this)[L"Chp_Nom"].Text()));
+        ShowNotice(*this, FillPlaceholders(kNotWritten, Chp_Nom->Text()));
       }
     }
   }
@@ -494,19 +514,13 @@ void TFrm_SoveImage::Nbt_OkClick() {
   if (proceed) {
     const std::wstring folder = AddSlash(Dir_T.SelectedFolder());
     AddHistoDir(L"WorkDir", folder);
-    const std::wstring name = ValidFileName((*this)[L"Chp_Nom"].Text());
+    const std::wstring name = ValidFileName(Chp_Nom->Text());
     int choice = qfCopy;
-    win::Control& formats = (*this)[L"Chp_Format"];
     for (int entry = 0; entry < kFormatCount && proceed; ++entry)
-      if (formats.ItemChecked(entry)) proceed = SaveFormat(entry, folder, name, choice);
+      if (Chp_Format->ItemChecked(entry)) proceed = SaveFormat(entry, folder, name, choice);
     if (MultiFrame) Frames.clear();
   }
-
-  mainPanel.SetEnabled(true);
-  Busy = false;
-  ::SetCursor(previousCursor ? previousCursor : ::LoadCursorW(nullptr, IDC_ARROW));
-  win::ProcessPendingMessages();
-  if (proceed) SetModalResult(win::mrOk);
+  return proceed;
 }
 
 bool TFrm_SoveImage::ResolveExisting(std::wstring& target, int choice) const {
@@ -528,10 +542,9 @@ bool TFrm_SoveImage::ResolveExisting(std::wstring& target, int choice) const {
 
 bool TFrm_SoveImage::SaveFormat(int entry, const std::wstring& folder, const std::wstring& name, int& choice) {
   const FormatInfo& format = kFormats[entry];
-  win::Control& formats = (*this)[L"Chp_Format"];
   std::wstring target;
   try {
-    if ((*this)[L"Chp_OkIndice"].Checked()) {
+    if (Chp_OkIndice->Checked()) {
       // Each format takes its own number; numbers whose file exists are passed over.
       do {
         std::wstring indexed;
@@ -563,7 +576,7 @@ bool TFrm_SoveImage::SaveFormat(int entry, const std::wstring& folder, const std
         break;
       }
       case fmBmp: {
-        const int index = (*this)[L"Chp_BmpColor"].ItemIndex();
+        const int index = Chp_BmpColor->ItemIndex();
         const BmpDepth& d = kBmpDepths[index >= 0 && index < 5 ? index : kBmpTrueColour];
         params.BitsPerSample = d.bits;
         params.SamplesPerPixel = d.samples;
@@ -574,7 +587,7 @@ bool TFrm_SoveImage::SaveFormat(int entry, const std::wstring& folder, const std
       case fmPng: useKept(dsPng); break;
       case fmTga: useKept(dsTga); break;
       case fmPdf: {
-        const int index = (*this)[L"Chp_Pdf"].ItemIndex();
+        const int index = Chp_Pdf->ItemIndex();
         paper = index >= 0 ? index : kDefaultPaper;
         break;
       }
@@ -592,7 +605,7 @@ bool TFrm_SoveImage::SaveFormat(int entry, const std::wstring& folder, const std
       skipped = true;
     }
     if (!skipped) ResultList += (ResultList.empty() ? L"" : L",") + target;
-    formats.SetItemChecked(entry, false);
+    Chp_Format->SetItemChecked(entry, false);
     return true;
   } catch (const StoreWriteError& e) {
     ShowNotice(*this, FillPlaceholders(kNotWritten, e.Path()));

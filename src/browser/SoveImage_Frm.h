@@ -26,7 +26,29 @@ class TFrm_SoveImage : public win::Form {
   explicit TFrm_SoveImage(win::Form& owner);
   ~TFrm_SoveImage() override;
 
-  ShellFolderTree Dir_T;
+  ShellFolderTree Dir_T;  // on the control of that name
+  win::Control* Pan_Main = nullptr;
+  win::Control* Pan_Top = nullptr;
+  win::Control* Chp_Nom = nullptr;
+  win::Control* Nbt_Prefix = nullptr;
+  win::Control* Chp_OkIndice = nullptr;
+  win::Control* Lab_Formats = nullptr;
+  win::Control* Pan_Taille = nullptr;  // the size panel
+  win::Control* Chp_Lrg = nullptr;
+  win::Control* Chp_Ht = nullptr;
+  win::Control* Nbt_Undo = nullptr;
+  win::Control* Pan_Bottom = nullptr;
+  win::Control* Chp_Format = nullptr;  // the format list
+  win::Control* Pan_BMP = nullptr;
+  win::Control* Chp_BmpColor = nullptr;
+  win::Control* Pan_Pdf = nullptr;
+  win::Control* Chp_Pdf = nullptr;
+  win::Control* Nbt_HistoDir = nullptr;
+  win::Control* Nbt_Home = nullptr;
+  win::Control* Nbt_NewDir = nullptr;
+  win::Control* Nbt_Ok = nullptr;
+  win::Control* Nbt_Cancel = nullptr;
+  win::Control* Stb_1 = nullptr;
 
   std::wstring SourceFile;
   std::wstring HomeFolder;
@@ -69,6 +91,9 @@ class TFrm_SoveImage : public win::Form {
  private:
   void ShowSizePanel(bool on);
   void Preselect();
+  // The size question, the resampling and each checked format in turn;
+  // false when the attempt stopped (the dialog then stays open).
+  bool SaveChecked();
   // One checked entry of the saving sequence; false stops the attempt.
   bool SaveFormat(int entry, const std::wstring& folder, const std::wstring& name, int& choice);
   // Applies the carried answer to an existing target; false when it says to skip.

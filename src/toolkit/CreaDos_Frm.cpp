@@ -4,19 +4,15 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/ResStrings.h"
-#include "toolkit/SelDir_Frm.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
 
-using win::akBottom;
-using win::akLeft;
-using win::akRight;
-using win::akTop;
-using win::Kind;
+using namespace win::design;
 
 namespace {
 
@@ -51,42 +47,45 @@ TFrm_CreaDos::TFrm_CreaDos(win::Form& owner) {
   SetMinTrackSize(kWidth, kHeight);
   SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
   Build(kDesign);
+  Bind({{Chp_Dossier, L"Chp_Dossier"},
+        {Rgr_Tip, L"Rgr_Tip"},
+        {Chp_noM, L"Chp_noM"},
+        {Nbt_Ok, L"Nbt_Ok"},
+        {Nbt_Cancel, L"Nbt_Cancel"},
+        {Stb_1, L"Stb_1"}});
   KeyPreview = true;
-  win::Control& placement = (*this)[L"Rgr_Tip"];
-  placement.SetItems({L"Cr\u00E9er un sous-dossier de celui s\u00E9lectionn\u00E9",
-                      L"Cr\u00E9er un dossier de m\u00EAme niveau que celui s\u00E9lectionn\u00E9"});
+  Rgr_Tip->SetItems({L"Cr\u00E9er un sous-dossier de celui s\u00E9lectionn\u00E9",
+                     L"Cr\u00E9er un dossier de m\u00EAme niveau que celui s\u00E9lectionn\u00E9"});
   // The group's frame paints no background of its own: the group must paint
   // under it.
-  ::SetWindowLongW(placement.Hwnd(), GWL_STYLE, ::GetWindowLongW(placement.Hwnd(), GWL_STYLE) & ~WS_CLIPCHILDREN);
-  ::SendMessageW((*this)[L"Chp_noM"].Hwnd(), EM_LIMITTEXT, 255, 0);
-  win::Control& bar = (*this)[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  SetHintBar(&bar);
-  (*this)[L"Chp_noM"].OnChange = [this] { Chp_noMChange(); };
-  (*this)[L"Rgr_Tip"].OnClick = [this] { Rgr_TipClick(); };
-  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
-  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
+  ::SetWindowLongW(Rgr_Tip->Hwnd(), GWL_STYLE, ::GetWindowLongW(Rgr_Tip->Hwnd(), GWL_STYLE) & ~WS_CLIPCHILDREN);
+  ::SendMessageW(Chp_noM->Hwnd(), EM_LIMITTEXT, 255, 0);
+  Stb_1->SetFont(L"Arial", 11);
+  SetHintBar(Stb_1);
+  Chp_noM->OnChange = [this] { Chp_noMChange(); };
+  Rgr_Tip->OnClick = [this] { Rgr_TipClick(); };
+  Nbt_Ok->OnClick = [this] { Nbt_OkClick(); };
+  Nbt_Cancel->OnClick = [this] { Nbt_CancelClick(); };
 }
 
-void TFrm_CreaDos::Chp_noMChange() { (*this)[L"Nbt_Ok"].SetEnabled(!IsBlank((*this)[L"Chp_noM"].Text())); }
+void TFrm_CreaDos::Chp_noMChange() { Nbt_Ok->SetEnabled(!IsBlank(Chp_noM->Text())); }
 
-void TFrm_CreaDos::Rgr_TipClick() { (*this)[L"Chp_noM"].Focus(); }
+void TFrm_CreaDos::Rgr_TipClick() { Chp_noM->Focus(); }
 
 void TFrm_CreaDos::Nbt_OkClick() {
-  win::Control& nameField = (*this)[L"Chp_noM"];
-  const std::wstring name = ValidFileName(nameField.Text());
+  const std::wstring name = ValidFileName(Chp_noM->Text());
   if (name.empty() || IsBlank(BaseFolder)) {
     ShowNotice(*this, L"\n" + LoadResString(IDS_FOLDER_NAME_INVALID), kNoticeSeconds);
-    nameField.Focus();
+    Chp_noM->Focus();
     return;
   }
   // A subfolder is named by the checked name too: a pasted name keeps no
   // separator that would lead the new folder elsewhere.
-  const std::wstring target = (*this)[L"Rgr_Tip"].ItemIndex() == kSameLevel ? SiblingFolder(BaseFolder, name)
-                                                                            : AddSlash(BaseFolder + name);
+  const std::wstring target =
+      Rgr_Tip->ItemIndex() == kSameLevel ? SiblingFolder(BaseFolder, name) : AddSlash(BaseFolder + name);
   if (FolderExists(target)) {
     ShowNotice(*this, FillPlaceholders(LoadResString(IDS_FOLDER_EXISTS), target), kNoticeSeconds);
-    nameField.Focus();
+    Chp_noM->Focus();
     return;
   }
   Target = target;
@@ -96,12 +95,12 @@ void TFrm_CreaDos::Nbt_OkClick() {
 void TFrm_CreaDos::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
 
 bool TFrm_CreaDos::PreviewKey(const MSG& msg) {
-  if (msg.message == WM_CHAR && msg.hwnd == (*this)[L"Chp_noM"].Hwnd())
+  if (msg.message == WM_CHAR && msg.hwnd == Chp_noM->Hwnd())
     return NameCharFilter(static_cast<wchar_t>(msg.wParam)) == L'\0';
   if (msg.message != WM_KEYDOWN) return false;
   switch (msg.wParam) {
     case VK_F12:
-      if ((*this)[L"Nbt_Ok"].CanFocus()) Nbt_OkClick();
+      if (Nbt_Ok->CanFocus()) Nbt_OkClick();
       return true;
     case VK_ESCAPE:
       Nbt_CancelClick();
@@ -113,7 +112,7 @@ bool TFrm_CreaDos::PreviewKey(const MSG& msg) {
 
 LRESULT TFrm_CreaDos::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kFocusNameMessage) {
-    FocusControlRetry(&(*this)[L"Chp_noM"], 10);
+    FocusControlRetry(Chp_noM, 10);
     return 0;
   }
   return Form::HandleMessage(msg, wp, lp);
@@ -151,12 +150,12 @@ bool ShowCreaDos(win::Form& owner, const std::wstring& currentFolder, std::wstri
   KeepOnMonitor(h);
   dlg.ShowHint(dlg.Caption());
   FitControlsToForm(dlg, 4);
-  ::SendMessageW(dlg[L"Stb_1"].Hwnd(), WM_SIZE, 0, 0);
+  ::SendMessageW(dlg.Stb_1->Hwnd(), WM_SIZE, 0, 0);
 
   dlg.BaseFolder = FolderOf(currentFolder);
-  dlg[L"Chp_Dossier"].SetText(currentFolder);
-  dlg[L"Nbt_Ok"].SetEnabled(false);
-  dlg[L"Rgr_Tip"].SetItemIndex(kSubfolder);
+  dlg.Chp_Dossier->SetText(currentFolder);
+  dlg.Nbt_Ok->SetEnabled(false);
+  dlg.Rgr_Tip->SetItemIndex(kSubfolder);
   ::PostMessageW(h, kFocusNameMessage, 0, 0);
   const bool ok = win::ShowModal(dlg) == win::mrOk;
   if (ok) newFolder = dlg.Target;

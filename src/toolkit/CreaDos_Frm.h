@@ -14,6 +14,13 @@ class TFrm_CreaDos : public win::Form {
   std::wstring BaseFolder;  // the current folder, with a trailing backslash
   std::wstring Target;      // the folder to create, once validated
 
+  win::Control* Chp_Dossier = nullptr;
+  win::Control* Rgr_Tip = nullptr;  // inside the current folder or beside it
+  win::Control* Chp_noM = nullptr;
+  win::Control* Nbt_Ok = nullptr;
+  win::Control* Nbt_Cancel = nullptr;
+  win::Control* Stb_1 = nullptr;
+
   void Chp_noMChange();
   void Rgr_TipClick();
   void Nbt_OkClick();

@@ -8,6 +8,7 @@
 
 #include "core/ColorTools.h"
 #include "core/TextTools.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/WinTools.h"
 
@@ -16,12 +17,7 @@ namespace vexa {
 TFrm_Dlg* ActiveDlg = nullptr;
 win::Form* DlgOwner = nullptr;
 
-using win::akBottom;
-using win::akLeft;
-using win::akRight;
-using win::akTop;
-using win::akTopLeft;
-using win::Kind;
+using namespace win::design;
 
 namespace {
 
@@ -60,8 +56,6 @@ const win::ControlDesign kDesign[] = {
     {Kind::Label, L"Lab_Continue", L"Pan_Fd", 0, 48, 390, kStripH, L"Clic ou pressez une touche pour continuer...",
      L"", akLeft | akRight | akBottom, win::kfHidden | win::kfCentre},
 };
-
-const wchar_t* const kButtonNames[4] = {L"Nbt_0", L"Nbt_1", L"Nbt_2", L"Nbt_3"};
 
 // The dialog a wait message leaves up between its two routines.
 std::unique_ptr<TFrm_Dlg>& WaitDlg() {
@@ -110,49 +104,10 @@ void BringForward(HWND hwnd) {
 
 HCURSOR WaitCursor() { return ::LoadCursorW(nullptr, IDC_WAIT); }
 
-// While a wait message is up its disabled owner shows the hourglass too.
-LRESULT CALLBACK OwnerCursorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept {
-  if (msg == WM_SETCURSOR) {
-    ::SetCursor(WaitCursor());
-    return TRUE;
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
-}
-constexpr UINT_PTR kOwnerCursorId = 0x564C4731;
-
 }  // namespace
 
 // The routines' access to the dialog's inner state.
 struct DlgRoutines {
-  static LRESULT CALLBACK MemoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
-    auto* dlg = reinterpret_cast<TFrm_Dlg*>(ref);
-    if (msg == WM_LBUTTONDOWN && dlg->Kind == dkNotice) {
-      win::Firewall(0, [&] {
-        dlg->NoticeClick();
-        return 0;
-      });
-      return 0;
-    }
-    return ::DefSubclassProc(hwnd, msg, wp, lp);
-  }
-
-  // The strip draws its top border line over the static's own painting.
-  static LRESULT CALLBACK StripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
-    const LRESULT r = ::DefSubclassProc(hwnd, msg, wp, lp);
-    if (msg == WM_PAINT) {
-      auto* dlg = reinterpret_cast<TFrm_Dlg*>(ref);
-      RECT rc;
-      ::GetClientRect(hwnd, &rc);
-      if (HDC dc = ::GetDC(hwnd)) {
-        rc.bottom = rc.top + 1;
-        win::UniqueBrush line(::CreateSolidBrush(dlg->stripLineColor_));
-        ::FillRect(dc, &rc, line.get());
-        ::ReleaseDC(hwnd, dc);
-      }
-    }
-    return r;
-  }
-
   // Frees the wait message, its owner enabled first so that it takes the activation back.
   static void FreeWait() {
     std::unique_ptr<TFrm_Dlg>& wait = WaitDlg();
@@ -178,17 +133,17 @@ struct DlgRoutines {
   }
 
   template <typename Setup>
-  static int RunModal(win::Form& owner, TDlgKind kind, const std::wstring& text, const std::wstring& title, int focus,
-                      int delay, int top, int left, bool noBorderIcons, Setup&& setup) {
+  static int RunModal(win::Form& owner, TDlgKind kind, const std::wstring& text, const DlgOptions& options, int focus,
+                      int delay, Setup&& setup) {
     Open(owner);
     std::unique_ptr<TFrm_Dlg> dlg;
     int result = win::mrCancel;
     try {
       dlg = std::make_unique<TFrm_Dlg>(owner);
       ActiveDlg = dlg.get();
-      (*dlg)[L"Pan_NePlus"].SetVisible(false);
-      if (noBorderIcons) dlg->RemoveBorderIcons();
-      dlg->Prepare(kind, text, title, focus, delay, top, left, false);
+      dlg->Pan_NePlus->SetVisible(false);
+      if (options.noBorderIcons) dlg->RemoveBorderIcons();
+      dlg->Prepare(kind, text, options.title, focus, delay, options.place, false);
       setup(*dlg);
       result = win::ShowModal(*dlg);
     } catch (...) {
@@ -222,31 +177,62 @@ TFrm_Dlg::TFrm_Dlg(win::Form& owner) : Tmr_Delai(*this, 0), Timer1(*this, 200) {
   SetFormFont(L"Arial", 12);
   KeyPreview = true;
   Build(kDesign);
+  Bind({{Pan_Fd, L"Pan_Fd"},
+        {Nbt_Bidon, L"Nbt_Bidon"},
+        {Nbt_3, L"Nbt_3"},
+        {Nbt_2, L"Nbt_2"},
+        {Nbt_1, L"Nbt_1"},
+        {Nbt_0, L"Nbt_0"},
+        {Pan_Text, L"Pan_Text"},
+        {Chp_Text, L"Chp_Text"},
+        {Lab_Mess, L"Lab_Mess"},
+        {Pan_NePlus, L"Pan_NePlus"},
+        {Chp_NePlus, L"Chp_NePlus"},
+        {Pan_GGE, L"Pan_GGE"},
+        {gge_1, L"gge_1"},
+        {Lab_Continue, L"Lab_Continue"}});
   SetClientSize(kDesignW, kDesignH);
 
   const ColorRef back = BlendColor(kWhite, ThemeColor, 4, 8);
   const ColorRef strip = BlendColor(kWhite, ThemeColor, 6, 8);
   stripLineColor_ = ThemeColor;
   SetColor(back);
-  (*this)[L"Pan_Fd"].SetColor(back);
-  (*this)[L"Pan_Text"].SetColor(back);
-  (*this)[L"Pan_NePlus"].SetColor(strip);
-  (*this)[L"Pan_GGE"].SetColor(strip);
+  Pan_Fd->SetColor(back);
+  Pan_Text->SetColor(back);
+  Pan_NePlus->SetColor(strip);
+  Pan_GGE->SetColor(strip);
 
-  win::Control& memo = (*this)[L"Chp_Text"];
-  memo.SetColor(back);
-  memo.SetFontColor(kMessageColor);
-  memo.SetFont(L"Arial", 13, true);
-  (*this)[L"Lab_Mess"].SetFont(L"Arial", 13, true);
+  Chp_Text->SetColor(back);
+  Chp_Text->SetFontColor(kMessageColor);
+  Chp_Text->SetFont(L"Arial", 13, true);
+  Lab_Mess->SetFont(L"Arial", 13, true);
 
-  win::Control& cont = (*this)[L"Lab_Continue"];
-  cont.SetColor(strip);
-  cont.SetFontColor(kContinueColor);
-  cont.SetFont(L"Arial", 12, true);
-  const LONG contStyle = ::GetWindowLongW(cont.Hwnd(), GWL_STYLE);
-  ::SetWindowLongW(cont.Hwnd(), GWL_STYLE, contStyle | SS_CENTERIMAGE | SS_NOPREFIX);
-  ::SetWindowSubclass(cont.Hwnd(), &DlgRoutines::StripProc, 1, reinterpret_cast<DWORD_PTR>(this));
-  ::SetWindowSubclass(memo.Hwnd(), &DlgRoutines::MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  Lab_Continue->SetColor(strip);
+  Lab_Continue->SetFontColor(kContinueColor);
+  Lab_Continue->SetFont(L"Arial", 12, true);
+  const LONG contStyle = ::GetWindowLongW(Lab_Continue->Hwnd(), GWL_STYLE);
+  ::SetWindowLongW(Lab_Continue->Hwnd(), GWL_STYLE, contStyle | SS_CENTERIMAGE | SS_NOPREFIX);
+  // The strip draws its top border line over the static's own painting.
+  stripHook_.Attach(Lab_Continue->Hwnd(), [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const LRESULT r = win::Subclass::Next(hwnd, msg, wp, lp);
+    if (msg == WM_PAINT) {
+      RECT rc;
+      ::GetClientRect(hwnd, &rc);
+      if (win::WindowDC dc(hwnd); dc) {
+        rc.bottom = rc.top + 1;
+        win::UniqueBrush line(::CreateSolidBrush(stripLineColor_));
+        ::FillRect(dc.get(), &rc, line.get());
+      }
+    }
+    return r;
+  });
+  memoHook_.Attach(Chp_Text->Hwnd(), [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_LBUTTONDOWN && Kind == dkNotice) {
+      NoticeClick();
+      return 0;
+    }
+    return win::Subclass::Next(hwnd, msg, wp, lp);
+  });
 
   for (int i = 0; i < 4; ++i) {
     win::Control& b = *Button(i);
@@ -255,15 +241,15 @@ TFrm_Dlg::TFrm_Dlg(win::Form& owner) : Tmr_Delai(*this, 0), Timer1(*this, 200) {
     b.OnClick = [this, i] { ButtonClick(i); };
     buttonTextColor_[static_cast<size_t>(i)] = kButtonTextColor;
   }
-  (*this)[L"Nbt_Bidon"].OnClick = [this] { RequestClose(win::mrCancel); };
-  (*this)[L"Pan_Text"].OnClick = [this] { NoticeClick(); };
-  cont.OnClick = [this] { NoticeClick(); };
-  (*this)[L"Chp_NePlus"].OnClick = [this] {
+  Nbt_Bidon->OnClick = [this] { RequestClose(win::mrCancel); };
+  Pan_Text->OnClick = [this] { NoticeClick(); };
+  Lab_Continue->OnClick = [this] { NoticeClick(); };
+  Chp_NePlus->OnClick = [this] {
     ::SetFocus(Hwnd());
     win::ProcessPendingMessages();
   };
-  (*this)[L"gge_1"].SetRange(0, 100);
-  (*this)[L"gge_1"].SetValue(0);
+  gge_1->SetRange(0, 100);
+  gge_1->SetValue(0);
 }
 
 TFrm_Dlg::~TFrm_Dlg() {
@@ -272,12 +258,12 @@ TFrm_Dlg::~TFrm_Dlg() {
   if (ActiveDlg == this) ActiveDlg = nullptr;
   Tmr_Delai.SetEnabled(false);
   Timer1.SetEnabled(false);
-  // The subclass procedures read this object: they go before it does.
-  ::RemoveWindowSubclass((*this)[L"Lab_Continue"].Hwnd(), &DlgRoutines::StripProc, 1);
-  ::RemoveWindowSubclass((*this)[L"Chp_Text"].Hwnd(), &DlgRoutines::MemoProc, 1);
 }
 
-win::Control* TFrm_Dlg::Button(int index) const { return Find(kButtonNames[index]); }
+win::Control* TFrm_Dlg::Button(int index) const {
+  const std::array<win::Control*, 4> buttons{Nbt_0, Nbt_1, Nbt_2, Nbt_3};
+  return buttons[static_cast<size_t>(index)];
+}
 
 int TFrm_Dlg::ButtonIndexOf(HWND hwnd) const {
   for (int i = 0; i < 4; ++i)
@@ -307,53 +293,50 @@ void TFrm_Dlg::AlignPanels() {
   RECT client;
   ::GetClientRect(Hwnd(), &client);
   const int cw = client.right, ch = client.bottom;
-  (*this)[L"Pan_Fd"].SetBounds(0, 0, cw, ch);
+  Pan_Fd->SetBounds(0, 0, cw, ch);
   const int b = Scale(border_);
   const int left = b, width = std::max(0, cw - 2 * b);
   int bottom = ch - b;
   const int buttonsTop = ch - Scale(kStripH);
   struct Strip {
-    const wchar_t* name;
+    win::Control* control;
     int height;
   };
-  for (const Strip& s : {Strip{L"Lab_Continue", kStripH}, Strip{L"Pan_GGE", kProgressPanH}, Strip{L"Pan_NePlus", 24}}) {
-    win::Control& c = (*this)[s.name];
-    if (!c.Visible()) continue;
+  for (const Strip& s : {Strip{Lab_Continue, kStripH}, Strip{Pan_GGE, kProgressPanH}, Strip{Pan_NePlus, 24}}) {
+    if (!s.control->Visible()) continue;
     bottom -= Scale(s.height);
-    c.SetBounds(left, bottom, width, Scale(s.height));
+    s.control->SetBounds(left, bottom, width, Scale(s.height));
   }
   if (buttonRow_) bottom = std::min(bottom, buttonsTop);
   const int top = b;
   const int ph = std::max(0, bottom - top);
-  (*this)[L"Pan_Text"].SetBounds(left, top, width, ph);
+  Pan_Text->SetBounds(left, top, width, ph);
   // The message block sits in the middle of its panel; wrapped lines have the room below.
   const int block = Scale(kLineH) * std::max(textLines_, 1);
   const int memoTop = std::max(Scale(2), (ph - block) / 2);
-  (*this)[L"Chp_Text"].SetBounds(Scale(8), memoTop, std::max(0, width - Scale(16)),
-                                 std::max(0, ph - memoTop - Scale(2)));
+  Chp_Text->SetBounds(Scale(8), memoTop, std::max(0, width - Scale(16)), std::max(0, ph - memoTop - Scale(2)));
 }
 
 int TFrm_Dlg::MeasureWidest(const std::wstring& text) const {
-  HWND label = (*this)[L"Lab_Mess"].Hwnd();
-  HDC dc = ::GetDC(label);
+  HWND label = Lab_Mess->Hwnd();
+  win::WindowDC dc(label);
   if (!dc) return 0;
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+  HGDIOBJ old = ::SelectObject(dc.get(), reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
   std::vector<std::wstring> lines;
   SplitToList(text, L'\n', lines, false);
   int widest = 0;
   for (std::wstring& line : lines) {
     if (!line.empty() && line.back() == L'\r') line.pop_back();
     SIZE sz{};
-    if (!line.empty() && ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &sz))
+    if (!line.empty() && ::GetTextExtentPoint32W(dc.get(), line.c_str(), static_cast<int>(line.size()), &sz))
       widest = std::max<int>(widest, sz.cx);
   }
-  ::SelectObject(dc, old);
-  ::ReleaseDC(label, dc);
+  ::SelectObject(dc.get(), old);
   return ::MulDiv(widest, 96, Dpi());
 }
 
 void TFrm_Dlg::Prepare(TDlgKind kind, const std::wstring& text, const std::wstring& title, int focus, int delay,
-                       int top, int left, bool wide) {
+                       const DlgPlace& place, bool wide) {
   // 1. Buttons and answers of the kind.
   Kind = kind;
   int captionId = IDS_DLG_CONFIRM;
@@ -414,47 +397,45 @@ void TFrm_Dlg::Prepare(TDlgKind kind, const std::wstring& text, const std::wstri
     Tmr_Delai.SetInterval(static_cast<UINT>(delay) * 1000u);
     Tmr_Delai.SetEnabled(true);
   }
-  (*this)[L"Pan_GGE"].SetVisible(kind == dkProgress);
+  Pan_GGE->SetVisible(kind == dkProgress);
   if (kind == dkWait || kind == dkProgress) {
     h = kind == dkWait ? 15 : kProgressPanH + 20;
     buttonRow_ = false;
     border_ = 5;
-    (*this)[L"Lab_Continue"].SetVisible(false);
-    (*this)[L"gge_1"].SetValue(0);
+    Lab_Continue->SetVisible(false);
+    gge_1->SetValue(0);
     RemoveBorderIcons();
   }
 
   // 2. Width from the widest line.
-  win::Control& mess = (*this)[L"Lab_Mess"];
   const std::wstring measured = text.substr(0, 255);
-  mess.SetText(measured);
+  Lab_Mess->SetText(measured);
   const int w = MeasureWidest(measured);
   int cw = w <= 600 ? w + 50 : kMaxW;
   if (wide && cw < 485) cw = 485;
-  mess.SetText(L"");
-  mess.SetVisible(false);
+  Lab_Mess->SetText(L"");
+  Lab_Mess->SetVisible(false);
 
   // 3. One memo line per message line, 15 pixels each.
   std::vector<std::wstring> lines;
   SplitToList(text, L'\n', lines, false);
   for (std::wstring& line : lines)
     if (!line.empty() && line.back() == L'\r') line.pop_back();
-  win::Control& memo = (*this)[L"Chp_Text"];
   textLines_ = static_cast<int>(lines.size());
   cw = std::max(cw, kMinW);
   SetClientSize(cw, std::max(textLines_ * kLineH + h + 20, kMinH));
   AlignPanels();
   std::wstring joined;
   for (size_t i = 0; i < lines.size(); ++i) joined += (i ? L"\r\n" : L"") + lines[i];
-  memo.SetText(joined);
+  Chp_Text->SetText(joined);
   // A line too wide for the dialog wraps: its extra lines get room too.
   if (textLines_ > 0)
-    textLines_ = std::max(textLines_, static_cast<int>(::SendMessageW(memo.Hwnd(), EM_GETLINECOUNT, 0, 0)));
+    textLines_ = std::max(textLines_, static_cast<int>(::SendMessageW(Chp_Text->Hwnd(), EM_GETLINECOUNT, 0, 0)));
   SetClientSize(cw, std::max(textLines_ * kLineH + h + 20, kMinH));
   AlignPanels();
 
   // 4. Controls kept inside the dialog's width.
-  memo.SetEnabled(true);
+  Chp_Text->SetEnabled(true);
   FitControlsToForm(*this, Scale(kMargin));
   AlignPanels();
 
@@ -472,60 +453,48 @@ void TFrm_Dlg::Prepare(TDlgKind kind, const std::wstring& text, const std::wstri
   if (index >= 0 && index <= 3) focusTarget_ = Button(index);
 
   // 7, 8. Place; hint; fit again; wholly on its monitor.
-  Place(top, left);
+  Place(place);
   Hint = Caption();
   FitControlsToForm(*this, Scale(kMargin));
   AlignPanels();
-  KeepOnMonitor();
+  KeepOnMonitor(Hwnd());
 }
 
-void TFrm_Dlg::Place(int top, int left) {
+void TFrm_Dlg::Place(const DlgPlace& place) {
   RECT me;
   ::GetWindowRect(Hwnd(), &me);
   const int w = me.right - me.left, h = me.bottom - me.top;
   RECT owner;
   POINT at = WindowPlace(ownerHwnd_, owner) ? CentredOn(owner, w, h) : CentredOnMainWindow(w, h);
-  if (top == -1 || left == -1) {
-    at = CentredOnMainWindow(w, h);
-  } else if (top == -2 || left == -2) {
-    at = CentredOn(DesktopRect(), w, h);
-  } else if (top == 0 && left == 0) {
-    // Near the top or left edge of its monitor, which may lie left of or above 0,0.
-    const RECT centred{at.x, at.y, at.x + w, at.y + h};
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    ::GetMonitorInfoW(::MonitorFromRect(&centred, MONITOR_DEFAULTTONEAREST), &mi);
-    if (at.y - mi.rcMonitor.top < 80 || at.x - mi.rcMonitor.left < 80) at = CentredOnMainWindow(w, h);
-  } else {
-    if (top != 0) at.y = top;
-    if (left != 0) at.x = left;
+  switch (place.on) {
+    case DlgPlace::On::Owner: {
+      // Near the top or left edge of its monitor, which may lie left of or above 0,0.
+      const RECT centred{at.x, at.y, at.x + w, at.y + h};
+      MONITORINFO mi{};
+      mi.cbSize = sizeof mi;
+      ::GetMonitorInfoW(::MonitorFromRect(&centred, MONITOR_DEFAULTTONEAREST), &mi);
+      if (at.y - mi.rcMonitor.top < 80 || at.x - mi.rcMonitor.left < 80) at = CentredOnMainWindow(w, h);
+      break;
+    }
+    case DlgPlace::On::MainWindow:
+      at = CentredOnMainWindow(w, h);
+      break;
+    case DlgPlace::On::Desktop:
+      at = CentredOn(DesktopRect(), w, h);
+      break;
+    case DlgPlace::On::Screen:
+      at.y = place.top.value_or(at.y);
+      at.x = place.left.value_or(at.x);
+      break;
   }
   ::SetWindowPos(Hwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TFrm_Dlg::KeepOnMonitor() {
-  RECT me;
-  ::GetWindowRect(Hwnd(), &me);
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  if (!::GetMonitorInfoW(::MonitorFromRect(&me, MONITOR_DEFAULTTONEAREST), &mi)) return;
-  const RECT& wa = mi.rcWork;
-  const int w = me.right - me.left, h = me.bottom - me.top;
-  int x = me.left, y = me.top;
-  if (x + w > wa.right) x = wa.right - w;
-  if (y + h > wa.bottom) y = wa.bottom - h;
-  if (x < wa.left) x = wa.left;
-  if (y < wa.top) y = wa.top;
-  if (x != me.left || y != me.top)
-    ::SetWindowPos(Hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void TFrm_Dlg::ShowContinueStrip() {
-  win::Control& cont = (*this)[L"Lab_Continue"];
-  if (cont.Visible()) return;
-  cont.SetText(L"");
-  if (Button(0)->Visible() && !(*this)[L"Pan_GGE"].Visible() && !(*this)[L"Pan_NePlus"].Visible()) {
-    cont.SetVisible(true);
+  if (Lab_Continue->Visible()) return;
+  Lab_Continue->SetText(L"");
+  if (Button(0)->Visible() && !Pan_GGE->Visible() && !Pan_NePlus->Visible()) {
+    Lab_Continue->SetVisible(true);
     AlignPanels();
   }
 }
@@ -536,14 +505,20 @@ void TFrm_Dlg::DisableOwner() {
     ::EnableWindow(ownerHwnd_, FALSE);
     ownerDisabled_ = true;
   }
-  if (::SetWindowSubclass(ownerHwnd_, &OwnerCursorProc, kOwnerCursorId, 0)) waitCursor_ = true;
+  // While a wait message is up its disabled owner shows the hourglass too.
+  const bool hooked = ownerCursor_.Attach(ownerHwnd_, [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg != WM_SETCURSOR) return win::Subclass::Next(hwnd, msg, wp, lp);
+    ::SetCursor(WaitCursor());
+    return TRUE;
+  });
+  if (hooked) waitCursor_ = true;
   ::SetCursor(WaitCursor());
 }
 
 void TFrm_Dlg::RestoreOwner() {
   if (waitCursor_) {
     waitCursor_ = false;
-    if (::IsWindow(ownerHwnd_)) ::RemoveWindowSubclass(ownerHwnd_, &OwnerCursorProc, kOwnerCursorId);
+    ownerCursor_.Detach();
     ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
   }
   if (ownerDisabled_) {
@@ -592,7 +567,7 @@ void TFrm_Dlg::DiscardSelf() {
 }
 
 void TFrm_Dlg::OnShown() {
-  win::Control* target = Button(0)->Visible() ? focusTarget_ : Find(L"Nbt_Bidon");
+  win::Control* target = Nbt_0->Visible() ? focusTarget_ : Nbt_Bidon;
   if (target && target->Visible() && target->Enabled()) FocusControlRetry(target, 10);
   ::UpdateWindow(Hwnd());
 }
@@ -632,7 +607,7 @@ bool TFrm_Dlg::PreviewKey(const MSG& msg) {
           ButtonClick(index);
           return true;
         }
-        if (::GetFocus() == (*this)[L"Nbt_Bidon"].Hwnd()) {
+        if (::GetFocus() == Nbt_Bidon->Hwnd()) {
           RequestClose(win::mrCancel);
           return true;
         }
@@ -699,44 +674,38 @@ LRESULT TFrm_Dlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---------------------------------------------------------------- routines
 
-bool AskYesNo(win::Form& owner, const std::wstring& text, const std::wstring& title, int focus, int top, int left,
-              bool noBorderIcons) {
-  return DlgRoutines::RunModal(owner, dkYesNo, text, title, focus, -1, top, left, noBorderIcons,
+bool AskYesNo(win::Form& owner, const std::wstring& text, const DlgOptions& options) {
+  return DlgRoutines::RunModal(owner, dkYesNo, text, options, options.focus, -1,
                                [](TFrm_Dlg& d) { d.ShowContinueStrip(); }) == win::mrOk;
 }
 
 bool AskTwoChoices(win::Form& owner, const std::wstring& text, const std::wstring& noCaption,
-                   const std::wstring& yesCaption, const std::wstring& title, int focus, int top, int left,
-                   bool noBorderIcons) {
-  return DlgRoutines::RunModal(owner, dkYesNo, text, title, focus, -1, top, left, noBorderIcons,
+                   const std::wstring& yesCaption, const DlgOptions& options) {
+  return DlgRoutines::RunModal(owner, dkYesNo, text, options, options.focus, -1,
                                [&](TFrm_Dlg& d) {
-                                 d[L"Nbt_0"].SetText(noCaption);
-                                 d[L"Nbt_1"].SetText(yesCaption);
+                                 d.Nbt_0->SetText(noCaption);
+                                 d.Nbt_1->SetText(yesCaption);
                                  d.ShowContinueStrip();
                                }) == win::mrOk;
 }
 
-void ShowNotice(win::Form& owner, const std::wstring& text, int delaySeconds, int top, int left,
-                bool noBorderIcons) {
-  DlgRoutines::RunModal(owner, dkNotice, text, L"", 0, delaySeconds, top, left, noBorderIcons, [&](TFrm_Dlg& d) {
-    win::Control& ok = d[L"Nbt_0"];
+void ShowNotice(win::Form& owner, const std::wstring& text, int delaySeconds, const DlgOptions& options) {
+  DlgRoutines::RunModal(owner, dkNotice, text, options, 0, delaySeconds, [&](TFrm_Dlg& d) {
     const bool withButton = delaySeconds == -1;
-    ok.SetVisible(withButton);
-    win::Control& cont = d[L"Lab_Continue"];
-    cont.SetVisible(true);
+    d.Nbt_0->SetVisible(withButton);
+    d.Lab_Continue->SetVisible(true);
     if (withButton) {
-      cont.SetText(L"");
-      RECT client, b = ok.Bounds();
+      d.Lab_Continue->SetText(L"");
+      RECT client, b = d.Nbt_0->Bounds();
       ::GetClientRect(d.Hwnd(), &client);
       const int bw = b.right - b.left;
-      ok.SetBounds((client.right - bw) / 2, b.top, bw, b.bottom - b.top);
+      d.Nbt_0->SetBounds((client.right - bw) / 2, b.top, bw, b.bottom - b.top);
     }
     DlgRoutines::Align(d);
   });
 }
 
-void ShowWaitMessage(win::Form& owner, const std::wstring& text, const std::wstring& title, int top, int left,
-                     bool noBorderIcons) {
+void ShowWaitMessage(win::Form& owner, const std::wstring& text, const DlgOptions& options) {
   DlgRoutines::Open(owner);
   std::unique_ptr<TFrm_Dlg>& wait = WaitDlg();
   try {
@@ -745,9 +714,9 @@ void ShowWaitMessage(win::Form& owner, const std::wstring& text, const std::wstr
     DlgRoutines::DisableOwner(d);
     ActiveDlg = &d;
     d.ShownAt = std::chrono::steady_clock::now();
-    d[L"Pan_NePlus"].SetVisible(false);
-    if (noBorderIcons) d.RemoveBorderIcons();
-    d.Prepare(dkWait, text, title, -1, -1, top, left, false);
+    d.Pan_NePlus->SetVisible(false);
+    if (options.noBorderIcons) d.RemoveBorderIcons();
+    d.Prepare(dkWait, text, options.title, -1, -1, options.place, false);
     d.ShowContinueStrip();
     d.Show(SW_SHOWNORMAL);
     SetWindowTopmost(d.Hwnd(), true);

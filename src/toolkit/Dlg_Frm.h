@@ -4,9 +4,11 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "win/Form.h"
+#include "win/Subclass.h"
 
 namespace vexa {
 
@@ -27,19 +29,35 @@ class TFrm_Dlg;
 extern TFrm_Dlg* ActiveDlg;
 extern win::Form* DlgOwner;
 
-// top, left: 0 and 0 centre on the owner; -1 in either on the main window;
-// -2 in either on the desktop; otherwise the non-zero ones are screen pixels.
-// focus: 0 or 5 Nbt_0, 1..3 that button, anything else no button.
-bool AskYesNo(win::Form& owner, const std::wstring& text, const std::wstring& title = L"", int focus = 1, int top = 0,
-              int left = 0, bool noBorderIcons = false);
+// Where a message dialog opens; it is then moved wholly onto its monitor.
+struct DlgPlace {
+  enum class On {
+    Owner,       // centred on the owner, or on the main window when that leaves it
+                 // within 80 pixels of its monitor's top or left edge
+    MainWindow,  // centred on the main window
+    Desktop,     // centred on the primary monitor
+    Screen,      // at `left`, `top` in screen pixels; an axis without one stays centred on the owner
+  };
+  On on = On::Owner;
+  std::optional<int> top = {}, left = {};
+};
+
+// What the routines below take after their text, for designated initialisers:
+// AskYesNo(form, text, {.focus = 0, .place = {.on = DlgPlace::On::MainWindow}}).
+struct DlgOptions {
+  std::wstring title = {};  // blank: the kind's own caption
+  int focus = 1;            // questions: the button focused, 0..3 (Nbt_0..Nbt_3; 5 is Nbt_0 too), others none
+  DlgPlace place = {};
+  bool noBorderIcons = false;  // no close box
+};
+
+bool AskYesNo(win::Form& owner, const std::wstring& text, const DlgOptions& options = {});
 bool AskTwoChoices(win::Form& owner, const std::wstring& text, const std::wstring& noCaption,
-                   const std::wstring& yesCaption, const std::wstring& title = L"", int focus = 1, int top = 0,
-                   int left = 0, bool noBorderIcons = false);
-// delaySeconds -1: an "Ok" button and no time limit.
-void ShowNotice(win::Form& owner, const std::wstring& text, int delaySeconds = -1, int top = 0, int left = 0,
-                bool noBorderIcons = false);
-void ShowWaitMessage(win::Form& owner, const std::wstring& text, const std::wstring& title = L"", int top = 0,
-                     int left = 0, bool noBorderIcons = false);
+                   const std::wstring& yesCaption, const DlgOptions& options = {});
+// delaySeconds -1: an "Ok" button and no time limit. The notice focuses its
+// button, the wait message none: their options' focus does not count.
+void ShowNotice(win::Form& owner, const std::wstring& text, int delaySeconds = -1, const DlgOptions& options = {});
+void ShowWaitMessage(win::Form& owner, const std::wstring& text, const DlgOptions& options = {});
 void CloseWaitMessage(win::Form& owner, int minVisibleMs = 0);
 void DiscardDialog(win::Form& owner);
 
@@ -54,10 +72,10 @@ class TFrm_Dlg : public win::Form {
   ~TFrm_Dlg() override;
 
   // Lays the dialog out for a kind: buttons, size from the text (15 pixels a
-  // line), caption, focus and place. delay: seconds before a notice closes
-  // by itself, -1 for none. wide: room for four buttons.
-  void Prepare(TDlgKind kind, const std::wstring& text, const std::wstring& title, int focus, int delay, int top,
-               int left, bool wide);
+  // line), caption, focus (as DlgOptions::focus) and place. delay: seconds
+  // before a notice closes by itself, -1 for none. wide: room for four buttons.
+  void Prepare(TDlgKind kind, const std::wstring& text, const std::wstring& title, int focus, int delay,
+               const DlgPlace& place, bool wide);
   // Shows the bottom strip behind the buttons when a button row shows.
   void ShowContinueStrip();
   // No title-bar buttons (no close box).
@@ -68,8 +86,23 @@ class TFrm_Dlg : public win::Form {
   std::chrono::steady_clock::time_point ShownAt{};
   std::wstring Hint;
 
-  win::Timer Tmr_Delai;  // closes a notice after its delay
-  win::Timer Timer1;     // discards an acknowledged dialog
+  win::Control* Pan_Fd = nullptr;     // the background
+  win::Control* Nbt_Bidon = nullptr;  // out of sight: holds the focus when no button shows
+  win::Control* Nbt_3 = nullptr;
+  win::Control* Nbt_2 = nullptr;
+  win::Control* Nbt_1 = nullptr;
+  win::Control* Nbt_0 = nullptr;
+  win::Control* Pan_Text = nullptr;
+  win::Control* Chp_Text = nullptr;  // the message
+  win::Control* Lab_Mess = nullptr;  // measures the message
+  win::Control* Pan_NePlus = nullptr;
+  win::Control* Chp_NePlus = nullptr;
+  win::Control* Pan_GGE = nullptr;  // the progress strip
+  win::Control* gge_1 = nullptr;
+  win::Control* Lab_Continue = nullptr;
+
+  win::Timer Tmr_Delai;     // closes a notice after its delay
+  win::Timer Timer1;        // discards an acknowledged dialog
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -89,8 +122,7 @@ class TFrm_Dlg : public win::Form {
   void SetClientSize(int designWidth, int designHeight);
   void AlignPanels();
   int MeasureWidest(const std::wstring& text) const;
-  void Place(int top, int left);
-  void KeepOnMonitor();
+  void Place(const DlgPlace& place);
   // The owner the wait message disabled, enabled again; the hourglass ends.
   void DisableOwner();
   void RestoreOwner();
@@ -108,6 +140,8 @@ class TFrm_Dlg : public win::Form {
   std::array<int, 4> results_{};
   std::array<ColorRef, 4> buttonTextColor_{};
   ColorRef stripLineColor_ = 0;
+  win::Subclass stripHook_, memoHook_;  // the continue strip's border line; a click on a notice's text
+  win::Subclass ownerCursor_;           // the hourglass over the owner a wait message disables
 };
 
 }  // namespace vexa

@@ -54,15 +54,13 @@ bool HasWildcard(const std::wstring& s) { return s.find_first_of(L"*?") != std::
 // Writes a small probe file that did not exist before and removes it again;
 // an existing file of that name is never touched.
 bool ProbeWrite(const std::wstring& path) {
-  bool ok = false;
-  {
-    win::UniqueFile h(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h) return false;
-    static const char text[] = "xxx\r\n";
-    DWORD written = 0;
-    ok = ::WriteFile(h.get(), text, sizeof text - 1, &written, nullptr) && written == sizeof text - 1;
-  }
+  win::UniqueFile file(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  static const char text[] = "xxx\r\n";
+  DWORD written = 0;
+  const bool ok = ::WriteFile(file.get(), text, sizeof text - 1, &written, nullptr) && written == sizeof text - 1;
+  file.reset();  // closed before it is deleted
   ::DeleteFileW(path.c_str());
   return ok;
 }

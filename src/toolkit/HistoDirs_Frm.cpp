@@ -3,19 +3,15 @@
 #include "core/ColorTools.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/DialogFrame.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/ResStrings.h"
-#include "toolkit/SelDir_Frm.h"
 #include "toolkit/TextFiles.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
 
-using win::akAll;
-using win::akBottom;
-using win::akLeft;
-using win::akRight;
-using win::Kind;
+using namespace win::design;
 
 namespace {
 
@@ -69,22 +65,23 @@ TFrm_HistoDirs::TFrm_HistoDirs(win::Form& owner) {
   CreateForm(L" Historique des dossiers de travail...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
              kFixedDialogExStyle);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
-  ::SendMessageW((*this)[L"Lbx_Dir"].Hwnd(), LB_SETITEMHEIGHT, 0, Scale(18));
-  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
-  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
-  (*this)[L"Lbx_Dir"].OnDblClick = [this] { Lbx_DirDblClick(); };
+  Bind({{Lbx_Dir, L"Lbx_Dir"}, {Nbt_Ok, L"Nbt_Ok"}, {Nbt_Cancel, L"Nbt_Cancel"}, {Stb_1, L"Stb_1"}});
+  ::SendMessageW(Lbx_Dir->Hwnd(), LB_SETITEMHEIGHT, 0, Scale(18));
+  Nbt_Ok->OnClick = [this] { Nbt_OkClick(); };
+  Nbt_Cancel->OnClick = [this] { Nbt_CancelClick(); };
+  Lbx_Dir->OnDblClick = [this] { Lbx_DirDblClick(); };
   CentreOnWindow(Hwnd(), owner.Hwnd());
   KeepOnMonitor(Hwnd());
 }
 
 void TFrm_HistoDirs::Nbt_OkClick() {
-  if ((*this)[L"Lbx_Dir"].ItemIndex() >= 0) SetModalResult(win::mrOk);
+  if (Lbx_Dir->ItemIndex() >= 0) SetModalResult(win::mrOk);
 }
 
 void TFrm_HistoDirs::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
 
 void TFrm_HistoDirs::Lbx_DirDblClick() {
-  if ((*this)[L"Lbx_Dir"].ItemIndex() >= 0) SetModalResult(win::mrOk);
+  if (Lbx_Dir->ItemIndex() >= 0) SetModalResult(win::mrOk);
 }
 
 bool TFrm_HistoDirs::PreviewKey(const MSG& msg) {
@@ -109,18 +106,17 @@ bool ShowHistoDirs(win::Form& owner, const std::wstring& listName, std::wstring&
   TFrm_HistoDirs dlg(owner);
   std::vector<std::wstring> dirs;
   LoadHistoDirs(listName, dirs);
-  win::Control& list = dlg[L"Lbx_Dir"];
-  list.SetItems(dirs);
+  dlg.Lbx_Dir->SetItems(dirs);
   if (dirs.empty()) {
     ShowNotice(owner, LoadResString(IDS_FOLDER_HISTORY_EMPTY), 5);
     ReturnToOwner(owner);
     return false;
   }
   FitControlsToForm(dlg, 4);
-  ::SendMessageW(dlg[L"Stb_1"].Hwnd(), WM_SIZE, 0, 0);
-  list.SetItemIndex(0);
-  const bool ok = win::ShowModal(dlg) == win::mrOk && list.ItemIndex() >= 0;
-  if (ok) folder = dirs[static_cast<size_t>(list.ItemIndex())];
+  ::SendMessageW(dlg.Stb_1->Hwnd(), WM_SIZE, 0, 0);
+  dlg.Lbx_Dir->SetItemIndex(0);
+  const bool ok = win::ShowModal(dlg) == win::mrOk && dlg.Lbx_Dir->ItemIndex() >= 0;
+  if (ok) folder = dirs[static_cast<size_t>(dlg.Lbx_Dir->ItemIndex())];
   ReturnToOwner(owner);
   return ok;
 }

@@ -22,6 +22,11 @@ class TFrm_HistoDirs : public win::Form {
  public:
   explicit TFrm_HistoDirs(win::Form& owner);
 
+  win::Control* Lbx_Dir = nullptr;
+  win::Control* Nbt_Ok = nullptr;
+  win::Control* Nbt_Cancel = nullptr;
+  win::Control* Stb_1 = nullptr;
+
   void Nbt_OkClick();
   void Nbt_CancelClick();
   void Lbx_DirDblClick();

@@ -7,6 +7,7 @@
 
 #include "core/ColorTools.h"
 #include "core/PathLogic.h"
+#include "core/ScopeGuard.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/CreaDos_Frm.h"
@@ -19,16 +20,9 @@
 
 namespace vexa {
 
-using win::akAll;
-using win::akBottom;
-using win::akLeft;
-using win::akRight;
-using win::akTop;
-using win::Kind;
+using namespace win::design;
 
 namespace {
-
-constexpr UINT_PTR kTreeSubclassId = 0x5E1D;
 
 struct FindTraits {
   using Handle = HANDLE;
@@ -141,13 +135,20 @@ ShellFolderTree::~ShellFolderTree() { Detach(); }
 
 void ShellFolderTree::Attach(win::Control& tree) {
   Detach();
+  control_ = &tree;
   tree_ = tree.Hwnd();
-  parent_ = ::GetParent(tree_);
   LONG style = ::GetWindowLongW(tree_, GWL_STYLE);
   style &= ~(TVS_HASLINES | TVS_EDITLABELS);
   style |= TVS_FULLROWSELECT | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
   ::SetWindowLongW(tree_, GWL_STYLE, style);
-  ::SetWindowSubclass(parent_, &ShellFolderTree::ParentProc, kTreeSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  parentHook_.Attach(::GetParent(tree_), [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NOTIFY) {
+      auto* nm = reinterpret_cast<NMHDR*>(lp);
+      LRESULT result = 0;
+      if (nm && nm->hwndFrom == tree_ && OnNotify(*nm, result)) return result;
+    }
+    return win::Subclass::Next(hwnd, msg, wp, lp);
+  });
 
   SHFILEINFOW fi{};
   auto images = reinterpret_cast<HIMAGELIST>(
@@ -163,26 +164,9 @@ void ShellFolderTree::Attach(win::Control& tree) {
 }
 
 void ShellFolderTree::Detach() {
-  if (parent_ && ::IsWindow(parent_))
-    ::RemoveWindowSubclass(parent_, &ShellFolderTree::ParentProc, kTreeSubclassId);
-  parent_ = nullptr;
+  parentHook_.Detach();
   tree_ = nullptr;
-}
-
-LRESULT CALLBACK ShellFolderTree::ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                             DWORD_PTR self) noexcept {
-  auto* tree = reinterpret_cast<ShellFolderTree*>(self);
-  if (msg == WM_NOTIFY && tree) {
-    auto* nm = reinterpret_cast<NMHDR*>(lp);
-    if (nm && nm->hwndFrom == tree->tree_) {
-      LRESULT result = 0;
-      if (win::Firewall<bool>(false, [&] { return tree->OnNotify(*nm, result); })) return result;
-    }
-  } else if (msg == WM_NCDESTROY) {
-    ::RemoveWindowSubclass(hwnd, &ShellFolderTree::ParentProc, id);
-    if (tree) tree->parent_ = nullptr;
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  control_ = nullptr;
 }
 
 bool ShellFolderTree::OnNotify(NMHDR& nm, LRESULT& result) {
@@ -455,79 +439,6 @@ std::wstring ShellFolderTree::SelectedFolder() const {
   return tree_ ? FolderOfItem(TreeView_GetSelection(tree_)) : std::wstring();
 }
 
-// ------------------------------------------------------------ placement
-
-void SizeClientArea(win::Form& form, int designWidth, int designHeight) {
-  RECT want{0, 0, form.Scale(designWidth), form.Scale(designHeight)};
-  ::AdjustWindowRectEx(&want, static_cast<DWORD>(::GetWindowLongW(form.Hwnd(), GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(::GetWindowLongW(form.Hwnd(), GWL_EXSTYLE)));
-  ::SetWindowPos(form.Hwnd(), nullptr, 0, 0, want.right - want.left, want.bottom - want.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> design, int designWidth,
-                      int designHeight) {
-  SizeClientArea(form, designWidth, designHeight);
-  form.SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
-  form.Build(design);
-  form.KeyPreview = true;
-  win::Control& bar = form[L"Stb_1"];
-  bar.SetFont(L"Arial", 11);
-  form.SetHintBar(&bar);
-}
-
-void PlaceByOwner(HWND hwnd, HWND owner, int offset) {
-  if (offset == 0) return;
-  RECT o{};
-  ::GetWindowRect(owner, &o);
-  // Measured from the owner's monitor, which may lie left of or above 0,0.
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &mi);
-  if (o.top - mi.rcMonitor.top <= 100 || o.left - mi.rcMonitor.left <= 100) return;
-  ::SetWindowPos(hwnd, nullptr, o.left + offset, o.top + offset, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  KeepOnMonitor(hwnd);
-}
-
-void CentreOnWindow(HWND hwnd, HWND fallback) {
-  auto usable = [](HWND h) { return h && ::IsWindowVisible(h) && !::IsIconic(h); };
-  HWND on = AppMainWindow();
-  if (!usable(on)) on = fallback;
-  if (!usable(on)) return;  // keeps its place on the monitor
-  RECT o{}, r{};
-  ::GetWindowRect(on, &o);
-  ::GetWindowRect(hwnd, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  ::SetWindowPos(hwnd, nullptr, o.left + ((o.right - o.left) - w) / 2, o.top + ((o.bottom - o.top) - h) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void KeepOnMonitor(HWND hwnd) {
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  if (!::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) return;
-  const RECT& wa = mi.rcWork;
-  RECT r{};
-  ::GetWindowRect(hwnd, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  int x = r.left, y = r.top;
-  if (x + w > wa.right) x = wa.right - w;
-  if (y + h > wa.bottom) y = wa.bottom - h;
-  if (x < wa.left) x = wa.left;
-  if (y < wa.top) y = wa.top;
-  if (x != r.left || y != r.top)
-    ::SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void ReturnToOwner(win::Form& owner) {
-  win::ProcessPendingMessages();
-  HWND h = owner.Hwnd();
-  if (h && ::IsWindowVisible(h)) {
-    ::SetForegroundWindow(h);
-    ::BringWindowToTop(h);
-  }
-}
-
 // ------------------------------------------------------------ TFrm_seldir
 
 namespace {
@@ -564,28 +475,36 @@ TFrm_seldir::TFrm_seldir(win::Form& owner) : Timer1(*this, 50), owner_(owner) {
              kFixedDialogExStyle);
   ::SetWindowContextHelpId(Hwnd(), kHelpContext);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
+  win::Control* tree = nullptr;
+  Bind({{tree, L"Dir_T"},
+        {Nbt_HistoDir, L"Nbt_HistoDir"},
+        {Nbt_NewDir, L"Nbt_NewDir"},
+        {Nbt_Ok, L"Nbt_Ok"},
+        {Nbt_Cancel, L"Nbt_Cancel"},
+        {Stb_1, L"Stb_1"},
+        {Pan_Start, L"Pan_Start"},
+        {Lab_Start, L"Lab_Start"}});
 
-  Dir_T.Attach((*this)[L"Dir_T"]);
-  (*this)[L"Dir_T"].OnChange = [this] {
+  Dir_T.Attach(*tree);
+  tree->OnChange = [this] {
     if (Initialised && !Reloading) RefreshState();
   };
-  (*this)[L"Nbt_HistoDir"].OnClick = [this] { Nbt_HistoDirClick(); };
-  (*this)[L"Nbt_NewDir"].OnClick = [this] { Nbt_NewDirClick(); };
-  (*this)[L"Nbt_Ok"].OnClick = [this] { Nbt_OkClick(); };
-  (*this)[L"Nbt_Cancel"].OnClick = [this] { Nbt_CancelClick(); };
+  Nbt_HistoDir->OnClick = [this] { Nbt_HistoDirClick(); };
+  Nbt_NewDir->OnClick = [this] { Nbt_NewDirClick(); };
+  Nbt_Ok->OnClick = [this] { Nbt_OkClick(); };
+  Nbt_Cancel->OnClick = [this] { Nbt_CancelClick(); };
   Timer1.OnTimer = [this] { Timer1Timer(); };
 
   FitControlsToForm(*this, 4);
   // The loading panel hides everything until the tree is filled.
   RECT rc{};
   ::GetClientRect(Hwnd(), &rc);
-  win::Control& loading = (*this)[L"Pan_Start"];
-  loading.SetColor(MakeColor(255, 255, 255));
-  loading.SetBounds(0, 0, rc.right, rc.bottom);
-  loading.BringToFront();
-  win::Control& text = (*this)[L"Lab_Start"];
-  text.SetBounds(0, rc.bottom / 2 - Scale(10), rc.right, Scale(20));
-  ::SetWindowLongW(text.Hwnd(), GWL_STYLE, (::GetWindowLongW(text.Hwnd(), GWL_STYLE) & ~SS_TYPEMASK) | SS_CENTER);
+  Pan_Start->SetColor(MakeColor(255, 255, 255));
+  Pan_Start->SetBounds(0, 0, rc.right, rc.bottom);
+  Pan_Start->BringToFront();
+  Lab_Start->SetBounds(0, rc.bottom / 2 - Scale(10), rc.right, Scale(20));
+  ::SetWindowLongW(Lab_Start->Hwnd(), GWL_STYLE,
+                   (::GetWindowLongW(Lab_Start->Hwnd(), GWL_STYLE) & ~SS_TYPEMASK) | SS_CENTER);
   CentreOnWindow(Hwnd(), owner.Hwnd());
   KeepOnMonitor(Hwnd());
 }
@@ -596,54 +515,57 @@ void TFrm_seldir::Timer1Timer() {
   Timer1.SetEnabled(false);
   Initialised = true;
   const std::wstring folder = ReadSettingFolder(L"PATHS", PurposeKey, DefaultFolderOfPurpose(PurposeKey));
-  Reloading = true;
-  Dir_T.Fill();
-  if (!Dir_T.SelectFolder(folder) && !TreeView_GetSelection(Dir_T.Hwnd()))
-    TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
-  Reloading = false;
-  (*this)[L"Pan_Start"].SetVisible(false);
-  (*this)[L"Stb_1"].SetVisible(true);
+  {
+    FlagScope reloading(Reloading);
+    Dir_T.Fill();
+    if (!Dir_T.SelectFolder(folder) && !TreeView_GetSelection(Dir_T.Hwnd()))
+      TreeView_SelectItem(Dir_T.Hwnd(), TreeView_GetRoot(Dir_T.Hwnd()));
+  }
+  Pan_Start->SetVisible(false);
+  Stb_1->SetVisible(true);
   ShowHint(Caption());
   RefreshState();
-  (*this)[L"Dir_T"].Focus();
+  Dir_T.Control()->Focus();
 }
 
 void TFrm_seldir::RefreshState() {
   QuietDriveErrors quiet;
   Writable = FolderIsWritable(Dir_T.SelectedFolder());
-  (*this)[L"Nbt_NewDir"].SetEnabled(Writable);
-  (*this)[L"Nbt_Ok"].SetEnabled(Writable);
+  Nbt_NewDir->SetEnabled(Writable);
+  Nbt_Ok->SetEnabled(Writable);
 }
 
 void TFrm_seldir::Nbt_HistoDirClick() {
   std::wstring folder;
   if (ShowHistoDirs(*this, L"WorkDir", folder)) Dir_T.SelectFolder(folder);
-  (*this)[L"Dir_T"].Focus();
+  Dir_T.Control()->Focus();
 }
 
 void TFrm_seldir::Nbt_NewDirClick() {
-  if ((*this)[L"Nbt_NewDir"].Enabled()) {
+  if (Nbt_NewDir->Enabled()) {
     std::wstring newFolder;
     if (ShowCreaDos(*this, Dir_T.SelectedFolder(), newFolder, 200, 50)) {
-      Reloading = true;
-      BeginRedrawLock(Dir_T.Hwnd());
-      const bool made = FolderExists(newFolder) || ForceFolders(newFolder);
-      if (made) {
-        Dir_T.Fill();
-        Dir_T.SelectFolder(newFolder);
+      bool made = false;
+      {
+        FlagScope reloading(Reloading);
+        BeginRedrawLock(Dir_T.Hwnd());
+        ScopeExit redraw([&] { EndRedrawLock(Dir_T.Hwnd()); });
+        made = FolderExists(newFolder) || ForceFolders(newFolder);
+        if (made) {
+          Dir_T.Fill();
+          Dir_T.SelectFolder(newFolder);
+        }
       }
-      EndRedrawLock(Dir_T.Hwnd());
-      Reloading = false;
       win::ProcessPendingMessages();
       RefreshState();
       if (!made) ShowNotice(*this, FillPlaceholders(LoadResString(IDS_FOLDER_NOT_CREATED), newFolder), kNoticeSeconds);
     }
   }
-  (*this)[L"Dir_T"].Focus();
+  Dir_T.Control()->Focus();
 }
 
 void TFrm_seldir::Nbt_OkClick() {
-  if (Initialised && (*this)[L"Nbt_Ok"].Enabled()) SetModalResult(win::mrOk);
+  if (Initialised && Nbt_Ok->Enabled()) SetModalResult(win::mrOk);
 }
 
 void TFrm_seldir::Nbt_CancelClick() { SetModalResult(win::mrCancel); }
@@ -660,14 +582,14 @@ bool TFrm_seldir::PreviewKey(const MSG& msg) {
   const bool ctrl = keys[VK_CONTROL] & 0x80, shift = keys[VK_SHIFT] & 0x80, alt = keys[VK_MENU] & 0x80;
   switch (msg.wParam) {
     case VK_INSERT:
-      if (!(*this)[L"Nbt_NewDir"].CanFocus()) return false;
+      if (!Nbt_NewDir->CanFocus()) return false;
       Nbt_NewDirClick();
       return true;
     case VK_F12:
-      if ((*this)[L"Nbt_Ok"].CanFocus()) Nbt_OkClick();
+      if (Nbt_Ok->CanFocus()) Nbt_OkClick();
       return true;
     case 'H':
-      if (!ctrl || shift || alt || !(*this)[L"Nbt_HistoDir"].CanFocus()) return false;
+      if (!ctrl || shift || alt || !Nbt_HistoDir->CanFocus()) return false;
       Nbt_HistoDirClick();
       return true;
     default:
@@ -680,7 +602,7 @@ bool ShowSelDir(win::Form& owner, std::wstring& folder, const std::wstring& capt
   TFrm_seldir dlg(owner);
   dlg.PurposeKey = purposeKey;
   dlg.SetCaption(L" " + (IsBlank(caption) ? LoadResString(IDS_SELDIR_CAPTION) : caption));
-  dlg[L"Nbt_NewDir"].SetVisible(allowNewFolder);
+  dlg.Nbt_NewDir->SetVisible(allowNewFolder);
   PlaceByOwner(dlg.Hwnd(), owner.Hwnd(), offset);
   dlg.Timer1.SetEnabled(true);
   bool ok = win::ShowModal(dlg) == win::mrOk;

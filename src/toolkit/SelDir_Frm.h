@@ -6,11 +6,12 @@
 #include <commctrl.h>
 
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "toolkit/DialogFrame.h"  // for the units that took the frame helpers from here
 #include "win/Form.h"
+#include "win/Subclass.h"
 
 namespace vexa {
 
@@ -44,6 +45,7 @@ class ShellFolderTree {
   // The loaded child of `parent` (nullptr: the top level) for a folder path.
   HTREEITEM FindChild(HTREEITEM parent, const std::wstring& folder) const;
   HWND Hwnd() const { return tree_; }
+  win::Control* Control() const { return control_; }  // the tree-view control, once attached
 
  private:
   struct Node {
@@ -54,8 +56,6 @@ class ShellFolderTree {
     int hasChildren = -1;     // -1 not probed yet
     bool anchor = false;      // a place a path may be reached from (desktop, special folder, drive)
   };
-  static LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                     DWORD_PTR self) noexcept;
   bool OnNotify(NMHDR& nm, LRESULT& result);
   Node* NodeOf(HTREEITEM item) const;
   HTREEITEM AddItem(HTREEITEM parent, HTREEITEM after, const std::wstring& text, Node node, int image,
@@ -68,7 +68,8 @@ class ShellFolderTree {
   HTREEITEM AnchorFor(const std::wstring& folder) const;
 
   HWND tree_ = nullptr;
-  HWND parent_ = nullptr;
+  win::Control* control_ = nullptr;
+  win::Subclass parentHook_;  // the tree's notifications reach its parent
   HTREEITEM computer_ = nullptr;
   std::vector<std::unique_ptr<Node>> nodes_;
   int folderImage_ = 0, openFolderImage_ = 0, driveImage_ = -1;
@@ -79,8 +80,15 @@ class TFrm_seldir : public win::Form {
   explicit TFrm_seldir(win::Form& owner);
   ~TFrm_seldir() override;
 
-  ShellFolderTree Dir_T;
-  win::Timer Timer1;
+  ShellFolderTree Dir_T;  // on the control of that name
+  win::Control* Nbt_HistoDir = nullptr;
+  win::Control* Nbt_NewDir = nullptr;
+  win::Control* Nbt_Ok = nullptr;
+  win::Control* Nbt_Cancel = nullptr;
+  win::Control* Stb_1 = nullptr;
+  win::Control* Pan_Start = nullptr;  // hides the dialog while the tree loads
+  win::Control* Lab_Start = nullptr;
+  win::Timer Timer1;  // fills the tree once the dialog shows
   std::wstring PurposeKey;
   bool Initialised = false;
   bool Reloading = false;
@@ -106,26 +114,5 @@ std::wstring DefaultFolderOfPurpose(const std::wstring& purposeKey);
 // True when the user validated a folder; `folder` then ends with a backslash.
 bool ShowSelDir(win::Form& owner, std::wstring& folder, const std::wstring& caption, const std::wstring& purposeKey,
                 int offset, bool allowNewFolder);
-
-// Frame and placement shared by the folder dialogs.
-constexpr DWORD kFixedDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kFixedDialogExStyle = WS_EX_DLGMODALFRAME;
-// Gives the form a client area of the design size, whatever its frame.
-void SizeClientArea(win::Form& form, int designWidth, int designHeight);
-// The body of a fixed dialog: its client size, the dialogs' colour, the
-// controls of `design`, keys seen before its controls, and "Stb_1" as its
-// hint bar.
-void BuildFixedDialog(win::Form& form, std::span<const win::ControlDesign> design, int designWidth,
-                      int designHeight);
-// Moves a window `offset` pixels right and down of its owner's top-left
-// corner, when an offset is given and the owner stands clear of its monitor's
-// top-left corner (more than 100 pixels), then onto its monitor.
-void PlaceByOwner(HWND hwnd, HWND owner, int offset);
-// Centres a window on another one (the main window, or the given fallback).
-void CentreOnWindow(HWND hwnd, HWND on);
-// Moves a window as little as needed to lie wholly on its monitor's work area.
-void KeepOnMonitor(HWND hwnd);
-// Lets pending messages run and brings the owner back to the front.
-void ReturnToOwner(win::Form& owner);
 
 }  // namespace vexa

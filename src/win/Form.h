@@ -320,4 +320,15 @@ int RunMessageLoop();
 // Dispatches what is queued now (keys previewed, dialog navigation kept).
 void ProcessPendingMessages();
 
+// The names of design tables, for a form's unit: `using namespace win::design;`.
+namespace design {
+using win::akAll;
+using win::akBottom;
+using win::akLeft;
+using win::akRight;
+using win::akTop;
+using win::akTopLeft;
+using win::Kind;
+}  // namespace design
+
 }  // namespace vexa::win

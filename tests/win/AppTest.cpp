@@ -675,13 +675,13 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
   look(L"message-yes-no");
   AskYesNo(f, L"Confirmez la suppression de l'image\n( Les fichiers supprim\u00E9s sont mis dans la corbeille )");
   look(L"message-two-choices");
-  AskTwoChoices(f, L"Quitter ou r\u00E9duire le programme ?", L"Quitter", L"R\u00E9duire", L"Vexa Capture");
+  AskTwoChoices(f, L"Quitter ou r\u00E9duire le programme ?", L"Quitter", L"R\u00E9duire", {.title = L"Vexa Capture"});
   look(L"message-notice");
   ShowNotice(f, LoadResString(IDS_OBJECT_NOT_GRABBED));
   look(L"message-timed-notice");
   ShowNotice(f, L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )", 2);
   look(L"message-delete-for-good");
-  AskYesNo(f, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), capture), L"", 0);
+  AskYesNo(f, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), capture), {.focus = 0});
   look(L"message-history-not-saved");
   ShowNotice(f, FillPlaceholders(LoadResString(IDS_HISTORY_NOT_SAVED), DataFolder + L"HistoCap.txt"));
   look(L"message-settings-rebuilt");
@@ -706,7 +706,7 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
   AddHistoDir(L"WorkDir", ProgramFolder());
   ShowHistoDirs(f, L"WorkDir", folder);
   win::SetModalShownHook(nullptr);
-  ShowWaitMessage(f, L"Veuillez patienter...", L"Vexa Capture");
+  ShowWaitMessage(f, L"Veuillez patienter...", {.title = L"Vexa Capture"});
   ASSERT_NE(ActiveDlg, nullptr);
   ExpectNoLayoutFaults(*ActiveDlg, L"message-wait");
   CloseWaitMessage(f);

@@ -123,7 +123,7 @@ TEST(MessageDialog, YesNoAnswers) {
       EXPECT_TRUE(d[focused].Focused());
       c.act(d);
     });
-    EXPECT_EQ(AskYesNo(owner, kShort, L"", c.focus), c.expected);
+    EXPECT_EQ(AskYesNo(owner, kShort, {.focus = c.focus}), c.expected);
     EXPECT_TRUE(seen);
     EXPECT_EQ(ActiveDlg, nullptr);
     EXPECT_TRUE(::IsWindowEnabled(owner.Hwnd()));
@@ -152,7 +152,8 @@ TEST(MessageDialog, TwoChoicesKeepTheRedNoButton) {
     EXPECT_GT(red, 20);
     Key(d, VK_RETURN);
   });
-  EXPECT_TRUE(AskTwoChoices(owner, L"Quitter ou r\u00E9duire ?", L"Quitter", L"R\u00E9duire", L"Fermeture", 1));
+  EXPECT_TRUE(AskTwoChoices(owner, L"Quitter ou r\u00E9duire ?", L"Quitter", L"R\u00E9duire",
+                            {.title = L"Fermeture", .focus = 1}));
   EXPECT_EQ(ActiveDlg, nullptr);
 }
 
@@ -178,7 +179,7 @@ TEST(MessageDialog, CaptionsAndButtonsOfEachKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     TFrm_Dlg d(owner);
-    d.Prepare(c.kind, kShort, L"", 0, -1, 0, 0, c.wide);
+    d.Prepare(c.kind, kShort, L"", 0, -1, {}, c.wide);
     EXPECT_EQ(d.Caption(), c.caption);
     EXPECT_EQ(d.Hint, c.caption);
     for (int i = 0; i < 4; ++i) {
@@ -195,9 +196,9 @@ TEST(MessageDialog, CaptionsAndButtonsOfEachKind) {
   }
   // A title replaces the default caption, behind two spaces; a blank one does not.
   TFrm_Dlg d(owner);
-  d.Prepare(dkNotice, kShort, L"Dossier", 0, -1, 0, 0, false);
+  d.Prepare(dkNotice, kShort, L"Dossier", 0, -1, {}, false);
   EXPECT_EQ(d.Caption(), L"  Dossier");
-  d.Prepare(dkYesNo, kShort, L"   ", 0, -1, 0, 0, false);
+  d.Prepare(dkYesNo, kShort, L"   ", 0, -1, {}, false);
   EXPECT_EQ(d.Caption(), L"  Confirmation...");
 }
 
@@ -237,7 +238,7 @@ TEST(MessageDialog, SizeFollowsTheMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TFrm_Dlg d(owner);
-    d.Prepare(c.kind, c.text, L"", 0, -1, 0, 0, c.wide);
+    d.Prepare(c.kind, c.text, L"", 0, -1, {}, c.wide);
     const SIZE client = ClientOf(d.Hwnd());
     EXPECT_EQ(client.cx, c.clientW);
     EXPECT_EQ(client.cy, c.clientH);
@@ -252,7 +253,7 @@ TEST(MessageDialog, SizeFollowsTheMessage) {
   // Past 600 pixels the dialog is 650 wide, at most.
   for (const std::wstring& text : {longLine, veryLong}) {
     TFrm_Dlg d(owner);
-    d.Prepare(dkYesNo, text, L"", 0, -1, 0, 0, false);
+    d.Prepare(dkYesNo, text, L"", 0, -1, {}, false);
     const RECT r = RectOf(d.Hwnd());
     EXPECT_EQ(r.right - r.left, 650);
     // A line wider than the dialog wraps and gets the room of its second line.
@@ -271,25 +272,28 @@ TEST(MessageDialog, Placement) {
     const int w = dlg.right - dlg.left, h = dlg.bottom - dlg.top;
     return POINT{area.left + ((area.right - area.left) - w) / 2, area.top + ((area.bottom - area.top) - h) / 2};
   };
+  using On = DlgPlace::On;
   struct Case {
     const char* what;
-    int top, left;
+    DlgPlace place;
     std::function<POINT(const RECT&)> expected;
   };
   const Case cases[] = {
-      {"on the owner", 0, 0, [&](const RECT& d) { return centre(o, d); }},
-      {"left given", 0, 50, [&](const RECT& d) { return POINT{50, centre(o, d).y}; }},
-      {"top given", 120, 0, [&](const RECT& d) { return POINT{centre(o, d).x, 120}; }},
-      {"both given", 90, 110, [&](const RECT&) { return POINT{110, 90}; }},
-      {"main window", -1, 0, [&](const RECT& d) { return centre(m, d); }},
-      {"main window (left)", 40, -1, [&](const RECT& d) { return centre(m, d); }},
-      {"desktop", -2, 0, [&](const RECT& d) { return centre(screen, d); }},
-      {"desktop (left)", 0, -2, [&](const RECT& d) { return centre(screen, d); }},
+      {"on the owner", {}, [&](const RECT& d) { return centre(o, d); }},
+      {"left given", {.on = On::Screen, .left = 50}, [&](const RECT& d) { return POINT{50, centre(o, d).y}; }},
+      {"top given", {.on = On::Screen, .top = 120}, [&](const RECT& d) { return POINT{centre(o, d).x, 120}; }},
+      {"both given", {.on = On::Screen, .top = 90, .left = 110}, [&](const RECT&) { return POINT{110, 90}; }},
+      {"main window", {.on = On::MainWindow}, [&](const RECT& d) { return centre(m, d); }},
+      {"main window, a top does not count", {.on = On::MainWindow, .top = 40},
+       [&](const RECT& d) { return centre(m, d); }},
+      {"desktop", {.on = On::Desktop}, [&](const RECT& d) { return centre(screen, d); }},
+      {"desktop, a left does not count", {.on = On::Desktop, .left = 40},
+       [&](const RECT& d) { return centre(screen, d); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TFrm_Dlg d(owner);
-    d.Prepare(dkYesNo, kShort, L"", 1, -1, c.top, c.left, false);
+    d.Prepare(dkYesNo, kShort, L"", 1, -1, c.place, false);
     const RECT r = RectOf(d.Hwnd());
     const POINT want = c.expected(r);
     EXPECT_EQ(r.left, want.x);
@@ -300,7 +304,7 @@ TEST(MessageDialog, Placement) {
   {
     OwnerForm corner(0, 0, 300, 120, L"Corner");
     TFrm_Dlg d(corner);
-    d.Prepare(dkYesNo, kShort, L"", 1, -1, 0, 0, false);
+    d.Prepare(dkYesNo, kShort, L"", 1, -1, {}, false);
     const RECT r = RectOf(d.Hwnd());
     EXPECT_EQ(r.left, centre(m, r).x);
     EXPECT_EQ(r.top, centre(m, r).y);
@@ -308,7 +312,7 @@ TEST(MessageDialog, Placement) {
   // Off the screen: moved back wholly onto the monitor.
   {
     TFrm_Dlg d(owner);
-    d.Prepare(dkYesNo, kShort, L"", 1, -1, 5000, 5000, false);
+    d.Prepare(dkYesNo, kShort, L"", 1, -1, {.on = DlgPlace::On::Screen, .top = 5000, .left = 5000}, false);
     const RECT r = RectOf(d.Hwnd());
     MONITORINFO mi{};
     mi.cbSize = sizeof mi;
@@ -417,7 +421,7 @@ TEST(MessageDialog, TitleBarButtonsCanBeRemoved) {
     EXPECT_FALSE(::GetWindowLongW(d.Hwnd(), GWL_STYLE) & WS_SYSMENU);
     Key(d, VK_ESCAPE);
   });
-  EXPECT_FALSE(AskYesNo(owner, kShort, L"", 1, 0, 0, true));
+  EXPECT_FALSE(AskYesNo(owner, kShort, {.noBorderIcons = true}));
 }
 
 TEST(MessageDialog, WaitMessageStaysUntilClosed) {
@@ -563,7 +567,7 @@ TEST(MessageDialog, ChoiceButtonsSetTheButtonCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     TFrm_Dlg d(owner);
-    d.Prepare(c.kind, kShort, L"", 0, -1, 0, 0, c.wide);
+    d.Prepare(c.kind, kShort, L"", 0, -1, {}, c.wide);
     Driver drive([&](TFrm_Dlg& shown) { Click(shown, c.button); });
     EXPECT_EQ(ShowModal(d), c.result);
     EXPECT_EQ(d.ButtonCode, c.code);
@@ -586,7 +590,7 @@ TEST(MessageDialog, AcknowledgedDialogDiscardsItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TFrm_Dlg d(owner);
-    d.Prepare(dkAcknowledge, kShort, L"", 0, -1, 0, 0, false);
+    d.Prepare(dkAcknowledge, kShort, L"", 0, -1, {}, false);
     ActiveDlg = &d;
     DlgOwner = &owner;
     bool stillUp = false;
@@ -642,7 +646,7 @@ TEST(MessageDialog, DISABLED_Screenshots) {
   AskYesNo(owner, L"Voulez-vous vraiment supprimer cette capture ?\nElle part dans la corbeille.");
   name = L"twochoices";
   AskTwoChoices(owner, L"Quitter Vexa Capture ou le r\u00E9duire dans la zone de notification ?", L"Quitter",
-                L"R\u00E9duire", L"", 1);
+                L"R\u00E9duire", {.focus = 1});
   name = L"notice_ok";
   ShowNotice(owner, L"Impossible d'enregistrer la capture dans ce dossier.", -1);
   name = L"notice_delay";
@@ -660,7 +664,7 @@ TEST(MessageDialog, DISABLED_Screenshots) {
   for (const auto& o : others) {
     name = o.name;
     TFrm_Dlg d(owner);
-    d.Prepare(o.kind, L"Trois fichiers portent d\u00E9j\u00E0 ce nom.", L"", 1, -1, 0, 0, o.wide);
+    d.Prepare(o.kind, L"Trois fichiers portent d\u00E9j\u00E0 ce nom.", L"", 1, -1, {}, o.wide);
     if (o.kind == dkChoice)
       for (int i = 1; i <= 3; ++i) d[L"Nbt_" + std::to_wstring(i)].SetText(L"Choix " + std::to_wstring(i));
     if (o.kind == dkProgress) d[L"gge_1"].SetValue(40);

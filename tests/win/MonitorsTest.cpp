@@ -443,7 +443,7 @@ TEST_F(Monitors, EveryDialogOpensOnTheMonitorOfItsOwner) {
   LookAtDialogs(L"message-yes-no");
   AskYesNo(f, L"Confirmez la suppression de l'image\n( Les fichiers supprim\u00E9s sont mis dans la corbeille )");
   LookAtDialogs(L"message-two-choices");
-  AskTwoChoices(f, L"Quitter ou r\u00E9duire le programme ?", L"Quitter", L"R\u00E9duire", L"Vexa Capture");
+  AskTwoChoices(f, L"Quitter ou r\u00E9duire le programme ?", L"Quitter", L"R\u00E9duire", {.title = L"Vexa Capture"});
   LookAtDialogs(L"message-notice");
   ShowNotice(f, LoadResString(IDS_OBJECT_NOT_GRABBED));
   LookAtDialogs(L"message-timed-notice");
@@ -478,7 +478,7 @@ TEST_F(Monitors, EveryDialogOpensOnTheMonitorOfItsOwner) {
   LookAtDialogs(L"folder-history");
   ShowHistoDirs(f, L"WorkDir", chosen);
   win::SetModalShownHook(nullptr);
-  ShowWaitMessage(f, L"Veuillez patienter...", L"Vexa Capture");
+  ShowWaitMessage(f, L"Veuillez patienter...", {.title = L"Vexa Capture"});
   ASSERT_NE(ActiveDlg, nullptr);
   ExpectOnTheLeftMonitor(*ActiveDlg, L"message-wait");
   CloseWaitMessage(f);
