@@ -1,6 +1,7 @@
 #include "toolkit/ResStrings.h"
 
-#include <map>
+#include "core/LanguageFile.h"
+#include "win/Localizer.h"
 
 namespace vexa {
 
@@ -63,25 +64,19 @@ constexpr BuiltIn kBuiltIn[] = {
      L"\u00E9t\u00E9 enregistr\u00E9e )"},
 };
 
-std::map<int, std::wstring>& Overrides() {
-  static std::map<int, std::wstring> table;
-  return table;
-}
 }  // namespace
 
 std::wstring LoadResString(int id) {
-  auto o = Overrides().find(id);
-  if (o != Overrides().end()) return o->second;
+  if (const std::wstring* t = win::Localizer::Instance().Find(MessageKey(id))) return *t;
   for (const BuiltIn& b : kBuiltIn)
     if (b.id == id) return b.text;
   return std::wstring();
 }
 
-void SetResString(int id, const std::wstring& text) {
-  if (text.empty())
-    Overrides().erase(id);
-  else
-    Overrides()[id] = text;
+std::vector<std::pair<int, std::wstring>> BuiltInResStrings() {
+  std::vector<std::pair<int, std::wstring>> all;
+  for (const BuiltIn& b : kBuiltIn) all.emplace_back(b.id, b.text);
+  return all;
 }
 
 }  // namespace vexa

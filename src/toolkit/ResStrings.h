@@ -3,6 +3,8 @@
 // resources give are kept; texts without one take a number from 1 up.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vexa {
 
@@ -49,9 +51,9 @@ enum ResStringId : int {
   IDS_DRIVE_RAMDISK = 31,           // "Disque virtuel"
 };
 
-// The text, or an empty one for an unknown number.
+// The text in the language in force, or an empty one for an unknown number.
 std::wstring LoadResString(int id);
-// Used by the localizer; an empty text restores the built-in one.
-void SetResString(int id, const std::wstring& text);
+// Every text with its number, in the native language.
+std::vector<std::pair<int, std::wstring>> BuiltInResStrings();
 
 }  // namespace vexa

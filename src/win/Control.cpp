@@ -10,9 +10,9 @@
 namespace vexa::win {
 
 std::wstring Control::Text() const {
-  int n = ::GetWindowTextLengthW(hwnd_);
+  int n = ::GetWindowTextLengthW(textHwnd_);
   std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-  n = ::GetWindowTextW(hwnd_, s.data(), n + 1);
+  n = ::GetWindowTextW(textHwnd_, s.data(), n + 1);
   s.resize(static_cast<size_t>(n > 0 ? n : 0));
   return s;
 }
@@ -20,7 +20,7 @@ std::wstring Control::Text() const {
 void Control::SetText(const std::wstring& text) {
   {
     FlagScope own(inOwnChange_);
-    ::SetWindowTextW(hwnd_, text.c_str());
+    ::SetWindowTextW(textHwnd_, text.c_str());
   }
   if (Info().repaintOnText) ::InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -280,6 +280,7 @@ struct KindTable {
                                    r.right - r.left, r.bottom - r.top, c.hwnd_, nullptr, AppInstance(), nullptr);
     ::SendMessageW(frame, WM_SETFONT, reinterpret_cast<WPARAM>(form.font_.get()), FALSE);
     form.byHwnd_[frame] = &c;
+    c.textHwnd_ = frame;
   }
 
   // ------------------------------------------------ values

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/LanguageFile.h"
 #include "core/TextTools.h"
 #include "win/FormInternal.h"
+#include "win/Localizer.h"
 
 namespace vexa::win {
 
@@ -45,9 +47,15 @@ SIZE ClientSize(HWND hwnd) {
   return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
-Form::Form() { EnsureCommonControls(); }
+Form::Form() {
+  EnsureCommonControls();
+  languageListener_ = Localizer::Instance().Subscribe([this] {
+    if (Hwnd()) ApplyLanguage(true);
+  });
+}
 
 Form::~Form() {
+  Localizer::Instance().Unsubscribe(languageListener_);
   // Timers are members of derived forms and are gone by now; controls die with the window.
   DestroyWnd();
 }
@@ -55,6 +63,7 @@ Form::~Form() {
 bool Form::CreateForm(const std::wstring& caption, int designWidth, int designHeight, HWND owner, DWORD style,
                       DWORD exStyle) {
   dpi_ = WindowDpi(owner);
+  designCaption_ = caption;
   const int w = Scale(designWidth), h = Scale(designHeight);
   // Centre on the owner's monitor, or the primary one.
   HMONITOR mon = ::MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY);
@@ -63,7 +72,9 @@ bool Form::CreateForm(const std::wstring& caption, int designWidth, int designHe
   ::GetMonitorInfoW(mon, &mi);
   const RECT& wa = mi.rcWork;
   const int x = wa.left + ((wa.right - wa.left) - w) / 2, y = wa.top + ((wa.bottom - wa.top) - h) / 2;
-  if (!CreateWnd(WindowClassName(), exStyle | WS_EX_CONTROLPARENT, style, caption, x, y, w, h, owner, nullptr))
+  const std::wstring shown =
+      formName_.empty() ? caption : Localizer::Instance().Text(TextKey(formName_, L"", L"Caption"), caption);
+  if (!CreateWnd(WindowClassName(), exStyle | WS_EX_CONTROLPARENT, style, shown, x, y, w, h, owner, nullptr))
     return false;
   const int actual = WindowDpi(Hwnd());
   if (actual != dpi_) {
@@ -118,6 +129,33 @@ void Form::Build(std::span<const ControlDesign> design) {
     if (k.built) k.built(*this, *c);
     if (k.container) LayoutChildren(c->hwnd_);
   }
+  ApplyLanguage(false);
+}
+
+void Form::ApplyLanguage(bool formCaption) {
+  const Localizer& lang = Localizer::Instance();
+  auto text = [&](const std::wstring& control, const std::wstring& property, const std::wstring& native) {
+    return formName_.empty() ? native : lang.Text(TextKey(formName_, control, property), native);
+  };
+  if (formCaption && !designCaption_.empty()) SetCaption(text(L"", L"Caption", designCaption_));
+  for (auto& c : controls_) {
+    if (!c->designCaption_.empty()) c->SetText(text(c->name_, L"Caption", c->designCaption_));
+    if (!c->designHint_.empty()) c->hint_ = text(c->name_, L"Hint", c->designHint_);
+    if (!c->designItems_.empty()) {
+      std::vector<std::wstring> items;
+      for (size_t i = 0; i < c->designItems_.size(); ++i)
+        items.push_back(formName_.empty() ? c->designItems_[i]
+                                          : lang.Text(ItemKey(formName_, c->name_, L"Items", static_cast<int>(i)),
+                                                      c->designItems_[i]));
+      const int index = c->ItemIndex();
+      c->SetItems(items);
+      c->SetItemIndex(index);
+    }
+  }
+  // Tabs show their pages' captions.
+  for (auto& c : controls_)
+    if (!c->pages_.empty()) ShowPages(*c);
+  OnLanguageChanged();
 }
 
 Control* Form::CreateControl(const ControlDesign& d) {
@@ -128,7 +166,9 @@ Control* Form::CreateControl(const ControlDesign& d) {
   c.form_ = this;
   c.kind_ = d.kind;
   c.name_ = d.name;
-  c.hint_ = d.hint ? d.hint : L"";
+  c.hint_ = c.designHint_ = d.hint ? d.hint : L"";
+  c.designCaption_ = d.caption ? d.caption : L"";
+  if (d.items) SplitToList(d.items, L'\n', c.designItems_, false);
   c.anchors_ = d.anchors;
   c.flags_ = d.flags;
   c.parent_ = d.parent && *d.parent ? Find(d.parent) : nullptr;
@@ -150,6 +190,7 @@ Control* Form::CreateControl(const ControlDesign& d) {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance(), nullptr);
   }
   if (!c.hwnd_) throw std::runtime_error("control window could not be created");
+  c.textHwnd_ = c.hwnd_;
   if (d.flags & kfHidden) ::ShowWindow(c.hwnd_, SW_HIDE);
   c.placed_ = {x, y, x + w, y + h};
   c.designSize_ = {d.width, d.height};

@@ -47,6 +47,7 @@ struct ControlDesign {
   const wchar_t* hint = L"";
   unsigned anchors = akTopLeft;
   unsigned flags = 0;
+  const wchar_t* items = nullptr;  // lists: the items, one per line
 };
 
 class Form;
@@ -152,7 +153,12 @@ class Control {
   Kind kind_ = Kind::Label;
   const KindInfo& Info() const { return InfoOf(kind_); }
   std::wstring name_, hint_;
+  // The design's texts, in the native language: a language switch starts
+  // from them.
+  std::wstring designCaption_, designHint_;
+  std::vector<std::wstring> designItems_;
   HWND hwnd_ = nullptr;
+  HWND textHwnd_ = nullptr;  // where the caption shows: the window, or a group's frame
   HWND buddy_ = nullptr;  // the up-down of a spin edit
   std::unique_ptr<Window> custom_;
   unsigned anchors_ = akTopLeft;
@@ -214,6 +220,11 @@ class Form : public Window {
   // Creates the controls of a design table, in order, then applies anchors.
   void Build(std::span<const ControlDesign> design);
 
+  // The form's name in language files ("Frm_MainCap"); set before Build.
+  // A form without one keeps its built-in texts.
+  void SetFormName(const std::wstring& name) { formName_ = name; }
+  const std::wstring& FormName() const { return formName_; }
+
   // Fills the form's control members once, after Build: a name the design
   // lacks throws here, when the form is built, not at its first use.
   void Bind(std::initializer_list<ControlSlot> slots) const;
@@ -265,6 +276,9 @@ class Form : public Window {
   virtual bool OnCloseQuery() { return true; }
   // Called once the window exists and before controls are built.
   virtual void OnCreated() {}
+  // Called after the design's texts took the language now in force (at
+  // Build and at every switch): texts the form's code sets go here.
+  virtual void OnLanguageChanged() {}
   // Window class of the form; the main window has its own so another
   // instance can find it.
   virtual const wchar_t* WindowClassName() const;
@@ -282,6 +296,9 @@ class Form : public Window {
   LRESULT ControlColor(HDC dc, HWND ctl, bool& handled);
   void TrackHint(HWND under);
   void ApplyDpi(int newDpi, const RECT& suggested);
+  // The design's texts in the language in force; the form's caption too
+  // when asked (at a switch: at Build it is the code's to set).
+  void ApplyLanguage(bool formCaption);
 
   std::vector<std::unique_ptr<Control>> controls_;
   std::map<std::wstring, Control*> byName_;
@@ -300,6 +317,8 @@ class Form : public Window {
   HWND lastHintHwnd_ = nullptr;
   int modalResult_ = mrNone;
   bool inModal_ = false;
+  std::wstring formName_, designCaption_;
+  int languageListener_ = 0;
 };
 
 // Shows the form modally: its owner is disabled, messages (timers, paints of

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "WinTestUtil.h"
+#include "toolkit/ResStrings.h"
 #include "win/Form.h"
+#include "win/Localizer.h"
 #include "win/Subclass.h"
 #include "win/ThumbStrip.h"
 
@@ -398,4 +400,80 @@ TEST(Form, ListViewRowsChecksAndTheUsersChanges) {
   list.SetItems({L"a", L"b"});
   EXPECT_EQ(list.Items(), (std::vector<std::wstring>{L"a", L"b"}));
   EXPECT_EQ(doubles, 0);
+}
+
+// A switch translates open forms at once and forms built later; the native
+// language brings the built-in texts back; a malformed line leaves its text
+// native; a language whose file cannot be read changes nothing.
+TEST(Localizer, TranslatesOpenAndLaterFormsAndMessageTexts) {
+  static const ControlDesign kTexts[] = {
+      {Kind::Button, L"Nbt_Ok", nullptr, 8, 8, 90, 24, L"Valider", L"Quitter en enregistrant"},
+      {Kind::Label, L"Lab_Tit", nullptr, 8, 40, 200, 16, L"Titre"},
+      {Kind::ComboBox, L"Chp_Casse", nullptr, 8, 60, 200, 120, L"", L"", akTopLeft, 0,
+       L"Premi\u00E8re\nTout en majuscules\nTout en minuscules"},
+      {Kind::RadioGroup, L"Rgr_Tip", nullptr, 8, 90, 200, 70, L"Type", L"", akTopLeft, 0, L"Un\nDeux"},
+      {Kind::PageControl, L"Pgc_1", nullptr, 220, 8, 200, 150},
+      {Kind::TabSheet, L"Tab_A", L"Pgc_1", 0, 0, 192, 100, L" Captures "},
+  };
+  test::ScratchFolder folder(L"lang");
+  ASSERT_TRUE(test::WriteBytes(folder / L"VexaCap.TST.lng",
+                               "; test\n"
+                               "Frm_Test.Caption=Test form\n"
+                               "Frm_Test.Nbt_Ok.Caption=OK\n"
+                               "Frm_Test.Nbt_Ok.Hint=Quit and save\n"
+                               "Frm_Test.Lab_Tit.Caption=Title\\q\n"  // malformed: stays native
+                               "Frm_Test.Chp_Casse.Items[1]=All upper case\n"
+                               "Frm_Test.Rgr_Tip.Caption=Kind\n"
+                               "Frm_Test.Rgr_Tip.Items[0]=One\n"
+                               "Frm_Test.Tab_A.Caption= Shots \n"
+                               "@11=Image size\n"));
+  Localizer& lang = Localizer::Instance();
+  lang.Init(folder.Path());
+  struct Named : Form {
+    Named() {
+      SetFormName(L"Frm_Test");
+      EXPECT_TRUE(CreateForm(L"Fiche de test", 440, 220));
+      Build(kTexts);
+    }
+  };
+  auto tabText = [](const Form& f) {
+    wchar_t text[64] = L"";
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    TabCtrl_GetItem(f[L"Pgc_1"].Hwnd(), 0, &item);
+    return std::wstring(text);
+  };
+  Named open;
+  open[L"Chp_Casse"].SetItemIndex(2);
+  EXPECT_EQ(open.Caption(), L"Fiche de test");
+  EXPECT_EQ(open[L"Chp_Casse"].Items()[0], L"Premi\u00E8re");
+
+  ASSERT_TRUE(lang.Switch(L"TST"));
+  EXPECT_EQ(lang.SkippedLines(), std::vector<int>{5});
+  Named later;
+  for (Named* f : {&open, &later}) {
+    EXPECT_EQ(f->Caption(), L"Test form");
+    EXPECT_EQ((*f)[L"Nbt_Ok"].Text(), L"OK");
+    EXPECT_EQ((*f)[L"Nbt_Ok"].Hint(), L"Quit and save");
+    EXPECT_EQ((*f)[L"Lab_Tit"].Text(), L"Titre");
+    EXPECT_EQ((*f)[L"Chp_Casse"].Items(),
+              (std::vector<std::wstring>{L"Premi\u00E8re", L"All upper case", L"Tout en minuscules"}));
+    EXPECT_EQ((*f)[L"Rgr_Tip"].Text(), L"Kind");
+    EXPECT_EQ((*f)[L"Rgr_Tip"].Items(), (std::vector<std::wstring>{L"One", L"Deux"}));
+    EXPECT_EQ(tabText(*f), L" Shots ");
+  }
+  EXPECT_EQ(open[L"Chp_Casse"].ItemIndex(), 2);  // the selection survives
+  EXPECT_EQ(LoadResString(IDS_IMAGE_SIZE), L"Image size");
+
+  EXPECT_FALSE(lang.Switch(L"XXX"));
+  EXPECT_EQ(lang.Code(), L"TST");
+  ASSERT_TRUE(lang.Switch(Localizer::kNative));
+  EXPECT_EQ(open.Caption(), L"Fiche de test");
+  EXPECT_EQ(open[L"Nbt_Ok"].Text(), L"Valider");
+  EXPECT_EQ(open[L"Nbt_Ok"].Hint(), L"Quitter en enregistrant");
+  EXPECT_EQ(open[L"Rgr_Tip"].Items()[0], L"Un");
+  EXPECT_EQ(tabText(open), L" Captures ");
+  EXPECT_EQ(LoadResString(IDS_IMAGE_SIZE), L"Taille de l'image");
 }
