@@ -131,7 +131,8 @@ const win::ControlDesign kDesign[] = {
     {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 677, 172, 70, 120},
     {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 425, 198, 322, 20, L"Copie automatique dans le presse papier"},
     {Kind::Label, L"Lab_Casse", L"Tab_Conf", 425, 224, 140, 16, L"Casse des extensions"},
-    {Kind::ComboBox, L"Chp_Casse", L"Tab_Conf", 567, 220, 180, 120},
+    {Kind::ComboBox, L"Chp_Casse", L"Tab_Conf", 567, 220, 180, 120, L"", L"", akTopLeft, 0,
+     L"1\u00E8re lettre en majuscules\nTout en majuscules\nTout en minuscules"},
     {Kind::Label, L"Lab_Nom", L"Tab_Conf", 425, 248, 322, 16, L"Pr\u00E9fixe du nom des captures"},
     {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 425, 265, 322, 22},
     {Kind::Label, L"Lab_NomNote", L"Tab_Conf", 425, 289, 322, 32,
@@ -172,8 +173,14 @@ TFrm_MainCap::TFrm_MainCap()
 
 TFrm_MainCap::~TFrm_MainCap() { ConfirmDeleteForGood = nullptr; }
 
+const win::FormTexts& TFrm_MainCap::Texts() {
+  static const win::FormTexts texts{L"Frm_MainCap", kAppTitle, {kDesign}};
+  return texts;
+}
+
 bool TFrm_MainCap::Create() {
-  if (!CreateForm(kAppTitle, kDesignClientW + 16, kDesignClientH + 39)) return false;
+  SetFormName(Texts().name);
+  if (!CreateForm(Texts().caption, kDesignClientW + 16, kDesignClientH + 39)) return false;
   SetAppMainWindow(Hwnd());
   SetMinTrackSize(kDesignClientW + 16, kDesignClientH + 39);
   SetDesignClientSize(kDesignClientW, kDesignClientH);
@@ -284,17 +291,15 @@ void TFrm_MainCap::LoadCaptureSettings() {
   win::Control& delay = *Chp_Delai;
   delay.SetRange(0, 10);
   delay.SetValue(Settings.Delay);
-  win::Control& ext = *Chp_Ext;
-  ext.SetItems(std::vector<std::wstring>(std::begin(kCaptureFormats), std::end(kCaptureFormats)));
+  // File extensions, not words: the same in every language.
+  Chp_Ext->SetItems(std::vector<std::wstring>(std::begin(kCaptureFormats), std::end(kCaptureFormats)));
   // A stored value outside the list selects nothing.
-  ext.SetItemIndex(Settings.Format);
+  Chp_Ext->SetItemIndex(Settings.Format);
   Chp_Clip->SetChecked(Settings.ToClipboard);
   Chp_Nom->SetText(setting::ReadText(setting::Prefix));
   ExtCaseMode = Settings.ExtCase;
   Chp_MessCancel->SetChecked(Settings.MessageOnCancel);
-  win::Control& extCase = *Chp_Casse;
-  extCase.SetItems({L"1\u00E8re lettre en majuscules", L"Tout en majuscules", L"Tout en minuscules"});
-  extCase.SetItemIndex(ExtCaseMode);
+  Chp_Casse->SetItemIndex(ExtCaseMode);
 }
 
 void TFrm_MainCap::PrepareConfigPage() {

@@ -27,6 +27,9 @@ class TFrm_MainCap : public win::Form {
   TFrm_MainCap();
   ~TFrm_MainCap() override;
 
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
+
   // Creates the window and runs FormCreate; false when the window could not be made.
   bool Create();
 

@@ -37,9 +37,15 @@ const win::ControlDesign kDesign[] = {
 
 }  // namespace
 
+const win::FormTexts& TFrm_QueFaire::Texts() {
+  static const win::FormTexts texts{L"Frm_QueFaire", L"  Confirmation...", {kDesign}};
+  return texts;
+}
+
 TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
-  CreateForm(L"  Confirmation...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  SetFormName(Texts().name);
+  CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Lab_Mess, L"Lab_Mess"},
         {Lab_Quoi, L"Lab_Quoi"},

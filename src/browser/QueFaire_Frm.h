@@ -14,6 +14,8 @@ enum : int { qfSkip = 1, qfReplace = 2, qfCopy = 3, qfForAll = 10 };
 
 class TFrm_QueFaire : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   explicit TFrm_QueFaire(win::Form& owner);
   int Choice = 0;  // the button pressed
 

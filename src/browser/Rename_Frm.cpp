@@ -67,9 +67,15 @@ int StoreIndexOf(std::int64_t recId) {
 
 }  // namespace
 
+const win::FormTexts& TFrm_Rename::Texts() {
+  static const win::FormTexts texts{L"Frm_Rename", L"Renommer des fichiers...", {kDesign}};
+  return texts;
+}
+
 TFrm_Rename::TFrm_Rename(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
-  CreateForm(L"Renommer des fichiers...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  SetFormName(Texts().name);
+  CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Lab_Nom, L"Lab_Nom"},
         {Chp_Nom, L"Chp_Nom"},

@@ -13,6 +13,8 @@ namespace vexa {
 
 class TFrm_Rename : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   explicit TFrm_Rename(win::Form& owner);
 
   win::Control* Lab_Nom = nullptr;

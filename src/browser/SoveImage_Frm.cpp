@@ -127,9 +127,15 @@ int ClampSide(double v) {
 
 }  // namespace
 
+const win::FormTexts& TFrm_SoveImage::Texts() {
+  static const win::FormTexts texts{L"Frm_SoveImage", L" Enregistrer l'image...", {kDesign}};
+  return texts;
+}
+
 TFrm_SoveImage::TFrm_SoveImage(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
-  CreateForm(L" Enregistrer l'image...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  SetFormName(Texts().name);
+  CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
   ::SetWindowContextHelpId(Hwnd(), kHelpContext);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   win::Control* tree = nullptr;

@@ -14,6 +14,8 @@ namespace vexa {
 
 class TFrm_SoveImage : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   // The entries of the format list, in list order.
   enum FormatEntry : int { fmJpg, fmBmp, fmGif, fmTif, fmPng, fmPcx, fmTga, fmIco, fmPxm, fmPs, fmPdf, fmPsd, fmDcx };
   static constexpr int kFormatCount = 13;

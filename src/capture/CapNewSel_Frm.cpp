@@ -101,10 +101,16 @@ std::array<win::Control*, 5> TFrm_CapNewSel::ToolButtons() const {
   return {Nbt_SelRect, Nbt_Lasso, Nbt_Poly, Nbt_Cercle, Nbt_Magic};
 }
 
+const win::FormTexts& TFrm_CapNewSel::Texts() {
+  static const win::FormTexts texts{L"Frm_CapNewSel", L"Vexa Capture", {kViewDesign, kDashboardDesign}};
+  return texts;
+}
+
 bool TFrm_CapNewSel::Build(img::Image frozen) {
   Busy = true;
   const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
-  if (!CreateForm(L"Vexa Capture", 100, 100, AppMainWindow(), WS_POPUP | WS_CLIPCHILDREN,
+  SetFormName(Texts().name);
+  if (!CreateForm(Texts().caption, 100, 100, AppMainWindow(), WS_POPUP | WS_CLIPCHILDREN,
                   WS_EX_TOPMOST | WS_EX_TOOLWINDOW))
     return false;
   ::SetWindowContextHelpId(Hwnd(), 90000);

@@ -21,6 +21,8 @@ constexpr int kCaptureKindRegion = 0;
 
 class TFrm_CapNewSel : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   TFrm_CapNewSel();
   ~TFrm_CapNewSel() override;
 

@@ -27,7 +27,9 @@ const win::ControlDesign kDesign[] = {
     {Kind::Label, L"Lab_Dossier", nullptr, 8, 8, 300, 16, L"Dossier en cours"},
     {Kind::Edit, L"Chp_Dossier", nullptr, 8, 24, 408, 22, L"", L"", akLeft | akTop | akRight,
      win::kfReadOnly | win::kfNoTab},
-    {Kind::RadioGroup, L"Rgr_Tip", nullptr, 8, 52, 408, 66, L"", L"", akLeft | akTop | akRight},
+    {Kind::RadioGroup, L"Rgr_Tip", nullptr, 8, 52, 408, 66, L"", L"", akLeft | akTop | akRight, 0,
+     L"Cr\u00E9er un sous-dossier de celui s\u00E9lectionn\u00E9\n"
+     L"Cr\u00E9er un dossier de m\u00EAme niveau que celui s\u00E9lectionn\u00E9"},
     {Kind::Label, L"Lab_noM", nullptr, 8, 124, 300, 16, L"Nom du nouveau dossier"},
     {Kind::Edit, L"Chp_noM", nullptr, 8, 140, 408, 22, L"", L"", akLeft | akTop | akRight},
     {Kind::Button, L"Nbt_Ok", nullptr, 232, 190, 88, 26, L"Ok", L"", akRight | akBottom,
@@ -40,9 +42,15 @@ enum { kSubfolder = 0, kSameLevel = 1 };
 
 }  // namespace
 
+const win::FormTexts& TFrm_CreaDos::Texts() {
+  static const win::FormTexts texts{L"Frm_CreaDos", L" Cr\u00E9er un nouveau dossier...", {kDesign}};
+  return texts;
+}
+
 TFrm_CreaDos::TFrm_CreaDos(win::Form& owner) {
   SetDesignClientSize(kDesignClientW, kDesignClientH);
-  CreateForm(L" Cr\u00E9er un nouveau dossier...", kWidth, kHeight, owner.Hwnd(),
+  SetFormName(Texts().name);
+  CreateForm(Texts().caption, kWidth, kHeight, owner.Hwnd(),
              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN);
   SetMinTrackSize(kWidth, kHeight);
   SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
@@ -54,8 +62,6 @@ TFrm_CreaDos::TFrm_CreaDos(win::Form& owner) {
         {Nbt_Cancel, L"Nbt_Cancel"},
         {Stb_1, L"Stb_1"}});
   KeyPreview = true;
-  Rgr_Tip->SetItems({L"Cr\u00E9er un sous-dossier de celui s\u00E9lectionn\u00E9",
-                     L"Cr\u00E9er un dossier de m\u00EAme niveau que celui s\u00E9lectionn\u00E9"});
   // The group's frame paints no background of its own: the group must paint
   // under it.
   ::SetWindowLongW(Rgr_Tip->Hwnd(), GWL_STYLE, ::GetWindowLongW(Rgr_Tip->Hwnd(), GWL_STYLE) & ~WS_CLIPCHILDREN);

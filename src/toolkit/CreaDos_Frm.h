@@ -9,6 +9,8 @@ namespace vexa {
 
 class TFrm_CreaDos : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   explicit TFrm_CreaDos(win::Form& owner);
 
   std::wstring BaseFolder;  // the current folder, with a trailing backslash

@@ -162,6 +162,11 @@ struct DlgRoutines {
 
 // ---------------------------------------------------------------- TFrm_Dlg
 
+const win::FormTexts& TFrm_Dlg::Texts() {
+  static const win::FormTexts texts{L"Frm_Dlg", nullptr, {kDesign}};
+  return texts;
+}
+
 TFrm_Dlg::TFrm_Dlg(win::Form& owner) : Tmr_Delai(*this, 0), Timer1(*this, 200) {
   Tmr_Delai.OnTimer = [this] {
     Tmr_Delai.SetEnabled(false);
@@ -171,6 +176,7 @@ TFrm_Dlg::TFrm_Dlg(win::Form& owner) : Tmr_Delai(*this, 0), Timer1(*this, 200) {
 
   ownerHwnd_ = OwnerWindowFor(owner);
   SetDesignClientSize(kDesignW, kDesignH);
+  SetFormName(Texts().name);
   if (!CreateForm(L"", kDesignW, kDesignH, ownerHwnd_, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                   WS_EX_DLGMODALFRAME))
     throw std::runtime_error("message dialog could not be created");

@@ -66,6 +66,8 @@ void DiscardDialog(win::Form& owner);
 // by preparing one and running it through win::ShowModal.
 class TFrm_Dlg : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   // Created hidden; its window is owned by the owner's window, or by the main
   // window while the owner has none.
   explicit TFrm_Dlg(win::Form& owner);

@@ -60,9 +60,15 @@ void LoadHistoDirs(const std::wstring& listName, std::vector<std::wstring>& list
   if (list.size() > static_cast<size_t>(HistoDirsShown)) list.resize(HistoDirsShown);
 }
 
+const win::FormTexts& TFrm_HistoDirs::Texts() {
+  static const win::FormTexts texts{L"Frm_HistoDirs", L" Historique des dossiers de travail...", {kDesign}};
+  return texts;
+}
+
 TFrm_HistoDirs::TFrm_HistoDirs(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
-  CreateForm(L" Historique des dossiers de travail...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
+  SetFormName(Texts().name);
+  CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
              kFixedDialogExStyle);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Lbx_Dir, L"Lbx_Dir"}, {Nbt_Ok, L"Nbt_Ok"}, {Nbt_Cancel, L"Nbt_Cancel"}, {Stb_1, L"Stb_1"}});

@@ -20,6 +20,8 @@ void LoadHistoDirs(const std::wstring& listName, std::vector<std::wstring>& list
 
 class TFrm_HistoDirs : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   explicit TFrm_HistoDirs(win::Form& owner);
 
   win::Control* Lbx_Dir = nullptr;

@@ -469,8 +469,14 @@ std::wstring DefaultFolderOfPurpose(const std::wstring& purposeKey) {
   return SameTextI(purposeKey, L"CAPTURE") ? AppFolder + L"Captures\\" : std::wstring();
 }
 
+const win::FormTexts& TFrm_seldir::Texts() {
+  static const win::FormTexts texts{L"Frm_seldir", nullptr, {kDesign}};
+  return texts;
+}
+
 TFrm_seldir::TFrm_seldir(win::Form& owner) : Timer1(*this, 50), owner_(owner) {
   SetDesignClientSize(kClientW, kClientH);
+  SetFormName(Texts().name);
   CreateForm(L" " + LoadResString(IDS_SELDIR_CAPTION), kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
              kFixedDialogExStyle);
   ::SetWindowContextHelpId(Hwnd(), kHelpContext);

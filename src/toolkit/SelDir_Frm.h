@@ -77,6 +77,8 @@ class ShellFolderTree {
 
 class TFrm_seldir : public win::Form {
  public:
+  // The texts of its design, for the language files.
+  static const win::FormTexts& Texts();
   explicit TFrm_seldir(win::Form& owner);
   ~TFrm_seldir() override;
 

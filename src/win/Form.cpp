@@ -132,6 +132,20 @@ void Form::Build(std::span<const ControlDesign> design) {
   ApplyLanguage(false);
 }
 
+void CollectNativeTexts(const FormTexts& form, std::map<std::wstring, std::wstring>& texts) {
+  if (form.caption && *form.caption) texts[TextKey(form.name, L"", L"Caption")] = form.caption;
+  for (const auto& design : form.designs)
+    for (const ControlDesign& d : design) {
+      if (d.caption && *d.caption) texts[TextKey(form.name, d.name, L"Caption")] = d.caption;
+      if (d.hint && *d.hint) texts[TextKey(form.name, d.name, L"Hint")] = d.hint;
+      if (!d.items) continue;
+      std::vector<std::wstring> items;
+      SplitToList(d.items, L'\n', items, false);
+      for (size_t i = 0; i < items.size(); ++i)
+        texts[ItemKey(form.name, d.name, L"Items", static_cast<int>(i))] = items[i];
+    }
+}
+
 void Form::ApplyLanguage(bool formCaption) {
   const Localizer& lang = Localizer::Instance();
   auto text = [&](const std::wstring& control, const std::wstring& property, const std::wstring& native) {

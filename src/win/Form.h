@@ -53,6 +53,16 @@ struct ControlDesign {
 class Form;
 class Control;
 
+// The texts of a form's design, for the language files: the form's name,
+// its caption (nullptr when its code sets it) and its design tables.
+struct FormTexts {
+  const wchar_t* name;
+  const wchar_t* caption;
+  std::vector<std::span<const ControlDesign>> designs;
+};
+// Adds the native texts of a form's design to `texts`, by key.
+void CollectNativeTexts(const FormTexts& form, std::map<std::wstring, std::wstring>& texts);
+
 // A member of a form that names one of its controls; see Form::Bind.
 struct ControlSlot {
   Control*& slot;

@@ -5,6 +5,8 @@
 
 #include "AppTestUtil.h"
 #include "app/CaptureFiles.h"
+#include "app/LanguageTexts.h"
+#include "core/LanguageFile.h"
 #include "browser/QueFaire_Frm.h"
 #include "browser/Rename_Frm.h"
 #include "browser/SoveImage_Frm.h"
@@ -53,6 +55,30 @@ TEST(CaptureFiles, NameIndexAndHistoryWithoutTheWindow) {
   EXPECT_EQ(HistoryLines(), history);
   ASSERT_TRUE(WriteHistory({}, file));
   EXPECT_FALSE(test::Exists(file));
+}
+
+// The native language file lists every design text of every window and
+// every message text, as the windows show them.
+TEST(LanguageTexts, NativeTextsOfEveryWindowAndMessage) {
+  const auto texts = NativeLanguageTexts();
+  const LanguageFile read = ParseLanguageFile(WriteLanguageFile(texts));
+  EXPECT_TRUE(read.SkippedLines.empty());
+  EXPECT_EQ(read.Texts, texts);
+  const std::pair<const wchar_t*, const wchar_t*> expected[] = {
+      {L"Frm_MainCap.Caption", L"Vexa Capture"},
+      {L"Frm_MainCap.Nbt_Mini.Caption", L"R\u00E9duire"},
+      {L"Frm_MainCap.Nbt_Mini.Hint", L"R\u00E9duire le programme de capture ( ESC )"},
+      {L"Frm_MainCap.Chp_Casse.Items[2]", L"Tout en minuscules"},
+      {L"Frm_SoveImage.Caption", L" Enregistrer l'image..."},
+      {L"Frm_CreaDos.Rgr_Tip.Items[1]", L"Cr\u00E9er un dossier de m\u00EAme niveau que celui s\u00E9lectionn\u00E9"},
+      {L"@11", L"Taille de l'image"},
+  };
+  for (const auto& [key, text] : expected) {
+    ASSERT_EQ(texts.count(key), 1u) << ToUtf8(key);
+    EXPECT_EQ(texts.at(key), text) << ToUtf8(key);
+  }
+  MainWindow w;
+  EXPECT_EQ(w.form[L"Chp_Casse"].Items()[2], texts.at(L"Frm_MainCap.Chp_Casse.Items[2]"));
 }
 
 TEST(SaveCapture, FirstCaptureWithDefaults) {
