@@ -11,6 +11,7 @@ need_pkgs=(
   xvfb x11-utils xdotool fonts-liberation fonts-wine imagemagick ghostscript poppler-utils
   clang libclang-rt-14-dev libjpeg-turbo-progs netpbm scrot
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  locales
 )
 # The 32-bit Xinerama and RandR libraries let Wine see more than one monitor.
 need_i386=(wine wine32:i386 libxinerama1:i386 libxrandr2:i386)
@@ -42,4 +43,13 @@ if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sourc
     grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/vexa-src.list
   fi
   apt-get update -qq
+fi
+
+# A locale whose decimal separator is a comma: Wine takes the user's regional
+# settings from it, and the number-format test runs under it.
+if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf-\?8'; then
+  [ "$(id -u)" = 0 ] || { echo "setup: run as root to generate the fr_FR.UTF-8 locale" >&2; exit 1; }
+  sed -i 's/^# *\(fr_FR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
 fi

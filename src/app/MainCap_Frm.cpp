@@ -15,6 +15,7 @@
 #include "toolkit/ImgStores.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
+#include "toolkit/SysFormats.h"
 #include "toolkit/WinTools.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
@@ -179,6 +180,7 @@ const win::FormTexts& TFrm_MainCap::Texts() {
 }
 
 bool TFrm_MainCap::Create() {
+  LoadLocales();
   SetFormName(Texts().name);
   if (!CreateForm(Texts().caption, kDesignClientW + 16, kDesignClientH + 39)) return false;
   SetAppMainWindow(Hwnd());
@@ -236,6 +238,19 @@ bool TFrm_MainCap::Create() {
   KeyPreview = true;
   FormCreate();
   return true;
+}
+
+void TFrm_MainCap::LoadLocales() {
+  DateTimeStorage1.Load({});
+  Locales.Load([this] {
+    Locales.SetSysDefault(false);
+    Locales.SetCurrencyString(L"\u20AC");
+    Locales.SetCurrencyFormat(3);
+    Locales.SetNegCurrFormat(8);
+    Locales.SetThousandSeparator(L'\u00A0');
+    Locales.SetDecimalSeparator(L'.');
+    Locales.SetCurrencyDecimals(2);
+  });
 }
 
 void TFrm_MainCap::FormCreate() {
@@ -725,6 +740,9 @@ LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ACTIVATEAPP:
       if (wp) CloseCornerHit = false;
+      break;
+    case WM_SETTINGCHANGE:
+      FormatSettingsChanged(lp);
       break;
     case WM_CONTEXTMENU: {
       // The captures page shares the tray menu; elsewhere the menu is empty.

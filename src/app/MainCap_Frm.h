@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/HotkeyCodes.h"
+#include "toolkit/QVStore.h"
 #include "toolkit/Settings.h"
 #include "win/CommandBar.h"
 #include "win/Form.h"
@@ -91,6 +92,7 @@ class TFrm_MainCap : public win::Form {
 
  private:
   void FormCreate();
+  void LoadLocales();
   void RunInstallHandOver();
   void PrepareViews();
   void LoadCaptureSettings();
@@ -180,6 +182,10 @@ class TFrm_MainCap : public win::Form {
  public:
   win::TrayIcon Tray_Main;
   win::PopupMenu Pop_Restore;
+  // The program's number format, whatever the regional settings: "." and
+  // the no-break space. Loaded when the window is created.
+  TDateTimeStorage DateTimeStorage1;
+  TCurrencyStorage Locales;
   win::GlobalHotKey HK_D, HK_W, HK_I, HK_O, HK_R, HK_Show;
 };
 

@@ -2,13 +2,13 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "core/ColorTools.h"
+#include "core/FormatSettings.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Settings.h"
 #include "toolkit/ResStrings.h"
@@ -77,11 +77,7 @@ const win::ControlDesign kDashboardDesign[] = {
     {Kind::Label, L"Lab_Y", L"RzPanel2", 86, 4, 210, 16},
 };
 
-std::wstring Ratio(double r) {
-  wchar_t buf[32];
-  std::swprintf(buf, 32, L"%.2f", r);
-  return buf;
-}
+std::wstring Ratio(double r) { return FormatFixed(r, 2); }
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "core/MemTable.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "core/FormatSettings.h"
 #include "core/TextTools.h"
 
 namespace vexa {
@@ -351,25 +351,6 @@ bool TextToDateTime(std::wstring_view text, const DateTimeFormat& fmt, double& v
 
 // ------------------------------------------------------------------- table
 
-namespace {
-// Decimal with "." whatever the regional settings; blanks around allowed.
-bool ParseFloatText(const std::wstring& text, double& value) {
-  std::wstring t = Trim(text);
-  if (!t.empty() && t[0] == L'+') t.erase(0, 1);
-  std::string ascii;
-  for (wchar_t c : t) {
-    if (c > 0x7F) return false;
-    ascii += static_cast<char>(c);
-  }
-  double d = 0;
-  auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), d);
-  if (ascii.empty() || res.ec != std::errc() || res.ptr != ascii.data() + ascii.size() || !std::isfinite(d))
-    return false;
-  value = d;
-  return true;
-}
-}  // namespace
-
 int MemTable::AddField(const std::wstring& name, FieldKind kind, int size) {
   if (Active()) throw MemTableError("fields are defined while the table is closed");
   if (FieldIndex(name) >= 0) throw MemTableError("duplicate field name");
@@ -612,7 +593,7 @@ double MemTable::AsFloat(const std::wstring& field) const {
   if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
   if (auto s = std::get_if<std::wstring>(&v)) {
     double d = 0;
-    if (!ParseFloatText(*s, d)) throw MemTableError("not a number");
+    if (!TextToFloat(*s, d)) throw MemTableError("not a number");
     return d;
   }
   return 0;
@@ -727,9 +708,7 @@ std::wstring MemTable::ValueToText(int field, const FieldValue& value) const {
   if (auto b = std::get_if<bool>(&value)) return *b ? L"True" : L"False";
   if (auto d = std::get_if<double>(&value)) {
     if (def.Kind == FieldKind::DateTime) return DateTimeToText(*d, DateFormat);
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, *d);
-    return std::wstring(buf, res.ptr);
+    return FloatToText(*d);
   }
   return std::wstring();
 }
@@ -754,7 +733,7 @@ bool MemTable::TextToValue(int field, const std::wstring& text, FieldValue& valu
     }
     case FieldKind::Float: {
       double d = 0;
-      if (!ParseFloatText(text, d)) return false;
+      if (!TextToFloat(text, d)) return false;
       value = d;
       return true;
     }

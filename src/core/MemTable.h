@@ -156,7 +156,7 @@ class MemTable {
   std::wstring TextAt(int index, int field) const;
 
   // The editing text of a value and back; false when the text does not fit
-  // the field's kind.
+  // the field's kind. Floats use the process-wide decimal separator.
   std::wstring ValueToText(int field, const FieldValue& value) const;
   bool TextToValue(int field, const std::wstring& text, FieldValue& value) const;
 

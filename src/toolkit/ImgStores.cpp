@@ -9,6 +9,7 @@
 
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/SysFormats.h"
 #include "toolkit/TextFiles.h"
 
 namespace vexa {
@@ -38,7 +39,7 @@ void WriteStore(const MemTable& table, const std::wstring& file) {
 // Reading errors leave the table with what was read before them.
 void ReadStore(MemTable& table, const std::wstring& file) {
   table.Delimiter = L';';
-  table.DateFormat = SystemDateTimeFormat();
+  table.DateFormat = DateTimeFormatOf(ProcessFormat());
   try {
     std::vector<std::wstring> lines;
     if (ReadTextLines(file, lines)) table.LoadFromLines(lines);
@@ -80,16 +81,6 @@ struct StoresSetup {
 };
 const StoresSetup storesSetup;
 
-std::wstring LocaleText(LCTYPE type) {
-  wchar_t buf[256];
-  const int n = ::GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 256);
-  return n > 1 ? std::wstring(buf, static_cast<std::size_t>(n - 1)) : std::wstring();
-}
-
-void SetIfAny(std::wstring& target, const std::wstring& value) {
-  if (!value.empty()) target = value;
-}
-
 // The stored index as a number: damaged text reads loosely, anything else
 // (blank, negative) as 0, and never so high that the next one overflows.
 std::int64_t StoredIndex(const std::wstring& text) {
@@ -117,28 +108,7 @@ bool IsIndexTail(const std::wstring& name, std::size_t digits) {
 }
 }  // namespace
 
-DateTimeFormat SystemDateTimeFormat() {
-  DateTimeFormat f;
-  SetIfAny(f.ShortDate, LocaleText(LOCALE_SSHORTDATE));
-  SetIfAny(f.LongTime, LocaleText(LOCALE_STIMEFORMAT));
-  f.AmDesignator = LocaleText(LOCALE_S1159);
-  f.PmDesignator = LocaleText(LOCALE_S2359);
-  for (int m = 0; m < 12; ++m) {
-    SetIfAny(f.LongMonthNames[m], LocaleText(LOCALE_SMONTHNAME1 + m));
-    SetIfAny(f.ShortMonthNames[m], LocaleText(LOCALE_SABBREVMONTHNAME1 + m));
-  }
-  for (int d = 0; d < 7; ++d) {
-    const int fromMonday = d == 0 ? 6 : d - 1;  // the system starts its week on Monday
-    SetIfAny(f.LongDayNames[d], LocaleText(LOCALE_SDAYNAME1 + fromMonday));
-    SetIfAny(f.ShortDayNames[d], LocaleText(LOCALE_SABBREVDAYNAME1 + fromMonday));
-  }
-  DWORD yearMax = 0;
-  if (::GetCalendarInfoW(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_ITWODIGITYEARMAX | CAL_RETURN_NUMBER, nullptr, 0,
-                         &yearMax) &&
-      yearMax >= 99 && yearMax <= 9999)
-    f.TwoDigitYearMax = static_cast<int>(yearMax);
-  return f;
-}
+DateTimeFormat SystemDateTimeFormat() { return DateTimeFormatOf(SystemFormatSettings()); }
 
 double NowDateTime() {
   SYSTEMTIME st;

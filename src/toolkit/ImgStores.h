@@ -14,8 +14,9 @@ namespace vexa {
 // Pref (text, 128), Idx (text, 19: the last index as decimal digits).
 // Reads "Prefix.txt" when opened; every post and delete writes it again.
 extern MemTable Memd_Prefix;
-// Orig, Dest (texts, 255), Date. Reads "HistoGes.txt" when opened and drops
-// its leading records older than 90 days; every post writes it again.
+// Orig, Dest (texts, 255), Date (in the process-wide date and time format).
+// Reads "HistoGes.txt" when opened and drops its leading records older than
+// 90 days; every post writes it again.
 extern MemTable Memd_HistoGes;
 
 // A store's file could not be written (read-only data folder, full disk);

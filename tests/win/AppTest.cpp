@@ -3,6 +3,9 @@
 // each test starts by clearing what a run leaves there.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "AppTestUtil.h"
 #include "app/CaptureFiles.h"
 #include "app/LanguageTexts.h"
@@ -11,6 +14,7 @@
 #include "browser/Rename_Frm.h"
 #include "browser/SoveImage_Frm.h"
 #include "capture/CapNewSel_Frm.h"
+#include "core/FormatSettings.h"
 #include "core/TextTools.h"
 #include "imaging/ImageFiles.h"
 #include "toolkit/AppFolders.h"
@@ -20,6 +24,7 @@
 #include "toolkit/HistoDirs_Frm.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
+#include "toolkit/SysFormats.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
 #include "win/ScreenCapture.h"
@@ -826,4 +831,28 @@ TEST(Dpi, ADraggedRegionIsExactlyTheScreenPixelsUnderIt) {
     for (int x = 0; x < saved.Width(); ++x)
       if (saved.Pixel(x, y) != pattern.Pixel(from.x + x, from.y + y)) ++wrong;
   EXPECT_EQ(wrong, 0) << "at " << ::GetDeviceCaps(::GetDC(nullptr), LOGPIXELSY) << " DPI";
+}
+
+// Once the main window exists the program writes "." and the no-break space
+// in its numbers, whatever the user's regional settings; a change of those
+// settings later does not bring them back. Run again under a comma locale.
+TEST(Locales, TheMainWindowFixesThePointWhateverTheRegionalSettings) {
+  wchar_t decimal[8] = {};
+  ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8), 1);
+  const char* lcAll = std::getenv("LC_ALL");
+  if (lcAll && std::string(lcAll).starts_with("fr_FR")) {
+    ASSERT_STREQ(decimal, L",") << "the comma locale is not in force";
+  }
+  EXPECT_EQ(SystemFormatSettings().DecimalSeparator, decimal[0]);
+
+  MainWindow w;
+  EXPECT_EQ(FloatToText(0.5), L"0.5");
+  EXPECT_EQ(FormatNumber(1234.5, 1), L"1\u00A0234.5");
+  EXPECT_EQ(FormatCurrency(-3), L"-3.00 \u20AC");
+  EXPECT_FALSE(UpdateFormatSettings);
+  ::SendMessageW(w.form.Hwnd(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+  EXPECT_EQ(FloatToText(0.5), L"0.5");
+  // The date and time storage is left at its defaults: the dates stay the user's.
+  EXPECT_TRUE(w.form.DateTimeStorage1.SysDefault());
+  EXPECT_EQ(ProcessFormat().ShortDateFormat, SystemFormatSettings().ShortDateFormat);
 }
