@@ -4,6 +4,7 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/DialogFrame.h"
+#include "toolkit/HelpRouter.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
@@ -40,6 +41,7 @@ const win::ControlDesign kDesign[] = {
 TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   CreateForm(L"  Confirmation...", kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  ::SetWindowContextHelpId(Hwnd(), help::ExistingFile);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Lab_Mess, L"Lab_Mess"},
         {Lab_Quoi, L"Lab_Quoi"},
