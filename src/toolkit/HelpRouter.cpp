@@ -114,9 +114,7 @@ HWND Ask(const HelpCall& call) {
                   static_cast<DWORD_PTR>(call.topic));
 }
 
-win::Form* FormOf(HWND hwnd) {
-  return dynamic_cast<win::Form*>(win::Window::FromHwnd(::GetAncestor(hwnd, GA_ROOT)));
-}
+win::Form* FormOf(HWND hwnd) { return dynamic_cast<win::Form*>(win::Window::FromHwnd(::GetAncestor(hwnd, GA_ROOT))); }
 
 int TableTopic(int window, const std::wstring& control) {
   for (const ControlTopic& t : kControlTopics)
@@ -126,12 +124,8 @@ int TableTopic(int window, const std::wstring& control) {
 
 bool HandleRequest(win::Form& form, const win::HelpRequest& request) {
   switch (request.ask) {
-    case win::HelpAsk::Topic:
-      ShowHelpTopic(form.Hwnd(), TopicOfControl(request.control));
-      return true;
-    case win::HelpAsk::Popup:
-      ShowHelpPopup(form.Hwnd(), TopicOfControl(request.control), request.at);
-      return true;
+    case win::HelpAsk::Topic: ShowHelpTopic(form.Hwnd(), TopicOfControl(request.control)); return true;
+    case win::HelpAsk::Popup: ShowHelpPopup(form.Hwnd(), TopicOfControl(request.control), request.at); return true;
     case win::HelpAsk::Menu: {
       // Our own controls (views, strips, bars) keep their right click.
       const win::Control* c = form.ControlOf(request.control);

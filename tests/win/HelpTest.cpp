@@ -59,7 +59,7 @@ TEST_F(Help, F1AsksForTheTopicOfTheFocusedControlOrOfTheWindow) {
     const wchar_t* control;  // nullptr: the window itself has the focus
     int topic;
   } cases[] = {
-      {L"Chp_Nom", help::Settings},   {L"Chp_Clip", help::Settings}, {L"Chk_D", help::Hotkeys},
+      {L"Chp_Nom", help::Settings},    {L"Chp_Clip", help::Settings}, {L"Chk_D", help::Hotkeys},
       {L"Nbt_Dir", help::Destination}, {L"Nbt_Kit", help::Tray},      {nullptr, help::MainWindow},
   };
   for (const auto& c : cases) {
@@ -116,8 +116,8 @@ TEST_F(Help, WhatsThisOnARightClickShowsTheControlsPopUp) {
   RECT r{};
   ::GetWindowRect(box, &r);
   const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  test::MenuDriver driver({[](HWND, HMENU) { test::TapKeys({VK_DOWN}); },
-                           [](HWND, HMENU) { test::TapKeys({VK_RETURN}); }});
+  test::MenuDriver driver(
+      {[](HWND, HMENU) { test::TapKeys({VK_DOWN}); }, [](HWND, HMENU) { test::TapKeys({VK_RETURN}); }});
   ::SendMessageW(f.Hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box), MAKELPARAM(at.x, at.y));
   win::ProcessPendingMessages();
   EXPECT_TRUE(driver.SawMenu());
@@ -167,9 +167,10 @@ TEST_F(Help, F1InTheSaveAsDialogAsksForItsTopics) {
   std::wstring written;
   ShowSoveImage(w.form, capture, FolderOf(capture), L"", true, written);
   win::SetModalShownHook(nullptr);
-  const std::vector<std::pair<const wchar_t*, int>> expected{
-      {L"Chp_Nom", help::SaveAsName}, {L"Chp_Lrg", help::SaveAsSize}, {L"Dir_T", help::SaveAsFolders},
-      {L"Nbt_Cancel", help::SaveAs}};
+  const std::vector<std::pair<const wchar_t*, int>> expected{{L"Chp_Nom", help::SaveAsName},
+                                                             {L"Chp_Lrg", help::SaveAsSize},
+                                                             {L"Dir_T", help::SaveAsFolders},
+                                                             {L"Nbt_Cancel", help::SaveAs}};
   ASSERT_EQ(asked.size(), expected.size());
   for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i].second, expected[i].second) << expected[i].first;
 }
