@@ -12,6 +12,7 @@ need_pkgs=(
   clang libclang-rt-14-dev libjpeg-turbo-progs netpbm scrot
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   locales
+  fp-utils-3.2.2 libchm-bin fp-compiler-3.2.2 fp-units-fcl-3.2.2 fp-units-misc-3.2.2 fpc-source-3.2.2
 )
 # The 32-bit Xinerama and RandR libraries let Wine see more than one monitor.
 need_i386=(wine wine32:i386 libxinerama1:i386 libxrandr2:i386)

@@ -12,6 +12,7 @@
 #include "core/TextTools.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/HelpRouter.h"
 #include "toolkit/ImgStores.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
@@ -184,6 +185,7 @@ bool TFrm_MainCap::Create() {
   SetFormName(Texts().name);
   if (!CreateForm(Texts().caption, kDesignClientW + 16, kDesignClientH + 39)) return false;
   SetAppMainWindow(Hwnd());
+  ::SetWindowContextHelpId(Hwnd(), help::MainWindow);
   SetMinTrackSize(kDesignClientW + 16, kDesignClientH + 39);
   SetDesignClientSize(kDesignClientW, kDesignClientH);
   Build(kDesign);
@@ -270,6 +272,9 @@ void TFrm_MainCap::FormCreate() {
     return AskYesNo(*this, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), path), {.focus = 0});
   };
   RunInstallHandOver();
+  // The help of the built-in French texts; the English start-up takes its own.
+  SelectHelpLanguage(L"NTV");
+  StartHelpRouter();
   CreateImgTools();
   CreateTray();
   DoubleBufferTree(Pgc_1->Hwnd());
@@ -728,6 +733,7 @@ void TFrm_MainCap::FormClose() {
     // Leaving goes on whatever the release did.
   }
   History.clear();
+  StopHelpRouter();
   win::SetQueuedMessageHook(nullptr);
   Tray_Main.Hide();
 }
@@ -751,8 +757,11 @@ LRESULT TFrm_MainCap::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       const HWND page = Tab_Cap->Hwnd();
       const HWND from = lp == -1 ? ::GetFocus() : ::WindowFromPoint(p);
-      if (::IsWindowVisible(page) && (from == page || ::IsChild(page, from))) ShowPageMenu(lp);
-      return 0;
+      if (::IsWindowVisible(page) && (from == page || ::IsChild(page, from))) {
+        ShowPageMenu(lp);
+        return 0;
+      }
+      break;  // elsewhere only "what's this", for a control with a topic
     }
     case WM_SIZE: {
       const LRESULT r = Form::HandleMessage(msg, wp, lp);

@@ -4,6 +4,7 @@
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
 #include "toolkit/DialogFrame.h"
+#include "toolkit/HelpRouter.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
@@ -46,6 +47,7 @@ TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   SetFormName(Texts().name);
   CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  ::SetWindowContextHelpId(Hwnd(), help::ExistingFile);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Lab_Mess, L"Lab_Mess"},
         {Lab_Quoi, L"Lab_Quoi"},

@@ -12,6 +12,7 @@
 #include "toolkit/Settings.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/HelpRouter.h"
 #include "toolkit/ImgStores.h"
 #include "toolkit/WinTools.h"
 
@@ -76,6 +77,7 @@ TFrm_Rename::TFrm_Rename(win::Form& owner) {
   SetDesignClientSize(kClientW, kClientH);
   SetFormName(Texts().name);
   CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
+  ::SetWindowContextHelpId(Hwnd(), help::PrefixList);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Lab_Nom, L"Lab_Nom"},
         {Chp_Nom, L"Chp_Nom"},

@@ -7,6 +7,7 @@
 #include "toolkit/DialogFrame.h"
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
+#include "toolkit/HelpRouter.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/WinTools.h"
 
@@ -51,7 +52,8 @@ TFrm_CreaDos::TFrm_CreaDos(win::Form& owner) {
   SetDesignClientSize(kDesignClientW, kDesignClientH);
   SetFormName(Texts().name);
   CreateForm(Texts().caption, kWidth, kHeight, owner.Hwnd(),
-             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN);
+             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, WS_EX_CONTEXTHELP);
+  ::SetWindowContextHelpId(Hwnd(), help::NewFolder);
   SetMinTrackSize(kWidth, kHeight);
   SetColor(BlendColor(MakeColor(255, 255, 255), ThemeColor, 4, 8));
   Build(kDesign);

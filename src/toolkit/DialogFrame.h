@@ -11,7 +11,9 @@
 namespace vexa {
 
 constexpr DWORD kFixedDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kFixedDialogExStyle = WS_EX_DLGMODALFRAME;
+// The help button in the title bar: Windows shows it beside the close box
+// of a window without minimise and maximise buttons.
+constexpr DWORD kFixedDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP;
 // Gives the form a client area of the design size, whatever its frame.
 void SizeClientArea(win::Form& form, int designWidth, int designHeight);
 // The body of a fixed dialog: its client size, the dialogs' colour, the

@@ -1,5 +1,7 @@
 #include "toolkit/Dlg_Frm.h"
 
+#include "toolkit/HelpRouter.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -178,8 +180,9 @@ TFrm_Dlg::TFrm_Dlg(win::Form& owner) : Tmr_Delai(*this, 0), Timer1(*this, 200) {
   SetDesignClientSize(kDesignW, kDesignH);
   SetFormName(Texts().name);
   if (!CreateForm(L"", kDesignW, kDesignH, ownerHwnd_, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                  WS_EX_DLGMODALFRAME))
+                  WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP))
     throw std::runtime_error("message dialog could not be created");
+  ::SetWindowContextHelpId(Hwnd(), help::MessageDialog);
   SetFormFont(L"Arial", 12);
   KeyPreview = true;
   Build(kDesign);

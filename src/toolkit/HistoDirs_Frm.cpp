@@ -5,6 +5,7 @@
 #include "toolkit/AppFolders.h"
 #include "toolkit/DialogFrame.h"
 #include "toolkit/Dlg_Frm.h"
+#include "toolkit/HelpRouter.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/TextFiles.h"
 #include "toolkit/WinTools.h"
@@ -70,6 +71,7 @@ TFrm_HistoDirs::TFrm_HistoDirs(win::Form& owner) {
   SetFormName(Texts().name);
   CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle,
              kFixedDialogExStyle);
+  ::SetWindowContextHelpId(Hwnd(), help::FolderHistory);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Lbx_Dir, L"Lbx_Dir"}, {Nbt_Ok, L"Nbt_Ok"}, {Nbt_Cancel, L"Nbt_Cancel"}, {Stb_1, L"Stb_1"}});
   ::SendMessageW(Lbx_Dir->Hwnd(), LB_SETITEMHEIGHT, 0, Scale(18));

@@ -417,6 +417,40 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       TrackHint(reinterpret_cast<HWND>(wp));
       break;
+    case WM_HELP: {
+      // F1 comes from our loops with the keyboard's context; a click of the
+      // help button's "what's this" comes from the system with the mouse's.
+      const auto& info = *reinterpret_cast<const HELPINFO*>(lp);
+      if (info.iContextType != HELPINFO_WINDOW) return TRUE;
+      HWND item = static_cast<HWND>(info.hItemHandle);
+      const bool mouse = inWhatsThis_ && item != nullptr;
+      AskContextHelp(*this, {mouse ? HelpAsk::Popup : HelpAsk::Topic, item ? item : Hwnd(), info.MousePos});
+      return TRUE;
+    }
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_CONTEXTHELP) {
+        const bool was = inWhatsThis_;
+        inWhatsThis_ = true;
+        const LRESULT r = DefaultProc(msg, wp, lp);
+        inWhatsThis_ = was;
+        return r;
+      }
+      break;
+    case WM_CONTEXTMENU: {
+      POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      HWND from = reinterpret_cast<HWND>(wp);
+      if (lp == -1) {
+        // From the keyboard: the focused control, at its top-left corner.
+        from = ::GetFocus();
+        RECT r{};
+        ::GetWindowRect(from, &r);
+        at = {r.left, r.top};
+      } else if (HWND under = ::WindowFromPoint(at); under && ::GetAncestor(under, GA_ROOT) == Hwnd()) {
+        from = under;
+      }
+      if (from && AskContextHelp(*this, {HelpAsk::Menu, from, at})) return 0;
+      break;
+    }
     case WM_SIZE:
       if (wp != SIZE_MINIMIZED) LayoutChildren(Hwnd());
       return 0;

@@ -329,6 +329,7 @@ class Form : public Window {
   bool inModal_ = false;
   std::wstring formName_, designCaption_;
   int languageListener_ = 0;
+  bool inWhatsThis_ = false;  // in the help button's "what's this" mode
 };
 
 // Shows the form modally: its owner is disabled, messages (timers, paints of
@@ -339,6 +340,22 @@ int ShowModal(Form& form);
 // Tests drive modal forms through this hook, called once each time a modal
 // form has been shown and before its loop runs.
 void SetModalShownHook(std::function<void(Form&)> hook);
+
+// Context help. F1 (the focused control, or the form when none has the
+// focus), the title bar's help button and a right click reach the handler
+// installed here; without one, or when it declines (returns false), the
+// form goes on as if none were installed.
+enum class HelpAsk {
+  Topic,  // F1 or WM_HELP from the keyboard: the control's page
+  Popup,  // the help button's "what's this" click: the control's pop-up
+  Menu,   // a right click (WM_CONTEXTMENU): may offer "what's this"
+};
+struct HelpRequest {
+  HelpAsk ask;
+  HWND control;  // the control asked about, or the form
+  POINT at;      // screen point of the mouse or of the control
+};
+void SetContextHelpHandler(std::function<bool(Form&, const HelpRequest&)> handler);
 
 // Called for every message taken from the queue by any of our loops, before
 // it is dispatched (the main window tracks the mouse there). Keep it cheap.

@@ -10,5 +10,9 @@ namespace vexa::win {
 
 UniqueFont MakeFont(const std::wstring& face, int pixelHeight, bool bold);
 SIZE ClientSize(HWND hwnd);
+class Form;
+struct HelpRequest;
+// The context-help handler's answer; false without one.
+bool AskContextHelp(Form& form, const HelpRequest& request);
 
 }  // namespace vexa::win

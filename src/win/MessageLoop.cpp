@@ -2,6 +2,7 @@
 // messages: every one of them previews keys for its form and keeps dialog
 // navigation.
 #include "win/Form.h"
+#include "win/FormInternal.h"
 
 namespace vexa::win {
 
@@ -17,6 +18,11 @@ std::function<void(const MSG&)>& QueuedMessageHook() {
   return hook;
 }
 
+std::function<bool(Form&, const HelpRequest&)>& HelpHandler() {
+  static std::function<bool(Form&, const HelpRequest&)> handler;
+  return handler;
+}
+
 bool IsMessageForKeys(UINT m) {
   return m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_CHAR || m == WM_KEYUP || m == WM_SYSKEYUP;
 }
@@ -29,10 +35,32 @@ bool PreTranslate(MSG& msg) {
   Form* form = dynamic_cast<Form*>(Window::FromHwnd(root));
   if (!form) return false;
   if (form->KeyPreview && IsMessageForKeys(msg.message) && form->PreviewKey(msg)) return true;
+  // F1 is asked here, whatever the system would make of it, so that it asks
+  // once, about the control with the focus.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && ::GetKeyState(VK_CONTROL) >= 0 &&
+      ::GetKeyState(VK_SHIFT) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
+    HWND focus = ::GetFocus();
+    if (!focus || ::GetAncestor(focus, GA_ROOT) != root) focus = root;
+    HELPINFO info{sizeof info, HELPINFO_WINDOW, ::GetDlgCtrlID(focus), focus,
+                  ::GetWindowContextHelpId(focus), {}};
+    ::GetCursorPos(&info.MousePos);
+    ::SendMessageW(root, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    return true;
+  }
   return ::IsDialogMessageW(root, &msg) != 0;
 }
 
 }  // namespace
+
+void SetContextHelpHandler(std::function<bool(Form&, const HelpRequest&)> handler) {
+  HelpHandler() = std::move(handler);
+}
+
+bool AskContextHelp(Form& form, const HelpRequest& request) {
+  if (!HelpHandler()) return false;
+  auto handler = HelpHandler();  // it may replace itself
+  return handler(form, request);
+}
 
 void SetModalShownHook(std::function<void(Form&)> hook) { ModalHook() = std::move(hook); }
 
