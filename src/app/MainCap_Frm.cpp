@@ -121,33 +121,36 @@ const win::ControlDesign kDesign[] = {
      L"", win::akTopLeft, win::kfWordWrap},
     // Right column: the other settings.
     {Kind::Label, L"Lab_Autres", L"Tab_Conf", 425, 6, 322, 18, L"Autres param\u00E8tres"},
-    {Kind::CheckBox, L"Chp_Mini", L"Tab_Conf", 425, 28, 322, 20, L"Toujours reduire le programme \u00E0 son lancement"},
-    {Kind::Label, L"Lab_NoteHK", L"Tab_Conf", 425, 50, 322, 92,
+    {Kind::Label, L"Lab_Langue", L"Tab_Conf", 425, 30, 154, 16, L"Langue du programme : "},
+    {Kind::CheckBox, L"Chp_French", L"Tab_Conf", 581, 28, 82, 20, L"Fran\u00E7ais"},
+    {Kind::CheckBox, L"Chp_ENG", L"Tab_Conf", 665, 28, 82, 20, L"English"},
+    {Kind::CheckBox, L"Chp_Mini", L"Tab_Conf", 425, 50, 322, 20, L"Toujours reduire le programme \u00E0 son lancement"},
+    {Kind::Label, L"Lab_NoteHK", L"Tab_Conf", 425, 72, 322, 92,
      L"Tous les raccourcis clavier sont d\u00E9sactiv\u00E9s lorsque l'un d'entre eux est s\u00E9lectionn\u00E9 pour "
      L"\u00EAtre modifi\u00E9...\nLe raccourci CTRL + ALT + K est utilis\u00E9 par le programme pour Afficher / "
      L"R\u00E9duire l'\u00E9cran de capture. Vous ne pouvez donc pas l'affecter \u00E0 l'une des options de capture...",
      L"", win::akTopLeft, win::kfWordWrap},
-    {Kind::Label, L"Lab_Delai", L"Tab_Conf", 425, 150, 250, 16, L"Delai de d\u00E9clenchement ( secondes )"},
-    {Kind::SpinEdit, L"Chp_Delai", L"Tab_Conf", 677, 146, 70, 22},
-    {Kind::Label, L"Lab_Ext", L"Tab_Conf", 425, 176, 250, 16, L"Format des images captur\u00E9es"},
-    {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 677, 172, 70, 120},
-    {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 425, 198, 322, 20, L"Copie automatique dans le presse papier"},
-    {Kind::Label, L"Lab_Casse", L"Tab_Conf", 425, 224, 140, 16, L"Casse des extensions"},
-    {Kind::ComboBox, L"Chp_Casse", L"Tab_Conf", 567, 220, 180, 120, L"", L"", akTopLeft, 0,
+    {Kind::Label, L"Lab_Delai", L"Tab_Conf", 425, 170, 250, 16, L"Delai de d\u00E9clenchement ( secondes )"},
+    {Kind::SpinEdit, L"Chp_Delai", L"Tab_Conf", 677, 166, 70, 22},
+    {Kind::Label, L"Lab_Ext", L"Tab_Conf", 425, 194, 250, 16, L"Format des images captur\u00E9es"},
+    {Kind::ComboBox, L"Chp_Ext", L"Tab_Conf", 677, 190, 70, 120},
+    {Kind::CheckBox, L"Chp_Clip", L"Tab_Conf", 425, 214, 322, 20, L"Copie automatique dans le presse papier"},
+    {Kind::Label, L"Lab_Casse", L"Tab_Conf", 425, 240, 140, 16, L"Casse des extensions"},
+    {Kind::ComboBox, L"Chp_Casse", L"Tab_Conf", 567, 236, 180, 120, L"", L"", akTopLeft, 0,
      L"1\u00E8re lettre en majuscules\nTout en majuscules\nTout en minuscules"},
-    {Kind::Label, L"Lab_Nom", L"Tab_Conf", 425, 248, 322, 16, L"Pr\u00E9fixe du nom des captures"},
-    {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 425, 265, 322, 22},
-    {Kind::Label, L"Lab_NomNote", L"Tab_Conf", 425, 289, 322, 32,
+    {Kind::Label, L"Lab_Nom", L"Tab_Conf", 425, 262, 322, 16, L"Pr\u00E9fixe du nom des captures"},
+    {Kind::Edit, L"Chp_Nom", L"Tab_Conf", 425, 279, 322, 22},
+    {Kind::Label, L"Lab_NomNote", L"Tab_Conf", 425, 302, 322, 30,
      L"Chaque fichier de capture sera nomm\u00E9 \u00E0 l'aide de ce pr\u00E9fixe suivi d'un num\u00E9ro "
      L"d'indice g\u00E9r\u00E9 par l'outil...",
      L"", win::akTopLeft, win::kfWordWrap},
-    {Kind::CheckBox, L"Chp_MessCancel", L"Tab_Conf", 425, 322, 322, 20,
+    {Kind::CheckBox, L"Chp_MessCancel", L"Tab_Conf", 425, 332, 322, 20,
      L"Afficher un message apr\u00E8s un abandon de capture"},
-    {Kind::Label, L"Lab_Dest", L"Tab_Conf", 425, 344, 322, 16, L"Destination des images captur\u00E9es"},
-    {Kind::Button, L"Nbt_Dir", L"Tab_Conf", 425, 362, 80, 24, L"Dossier",
+    {Kind::Label, L"Lab_Dest", L"Tab_Conf", 425, 353, 322, 16, L"Destination des images captur\u00E9es"},
+    {Kind::Button, L"Nbt_Dir", L"Tab_Conf", 425, 370, 80, 24, L"Dossier",
      L"Choisir le dossier de destination des images captur\u00E9es ( CTRL + F )"},
-    {Kind::Panel, L"Pan_Dossier", L"Tab_Conf", 510, 362, 237, 48, L"", L"", win::akTopLeft, win::kfDisabled},
-    {Kind::Memo, L"Chp_Dossier", L"Pan_Dossier", 0, 0, 237, 48, L"", L"", win::akTopLeft, win::kfReadOnly},
+    {Kind::Panel, L"Pan_Dossier", L"Tab_Conf", 510, 370, 237, 40, L"", L"", win::akTopLeft, win::kfDisabled},
+    {Kind::Memo, L"Chp_Dossier", L"Pan_Dossier", 0, 0, 237, 40, L"", L"", win::akTopLeft, win::kfReadOnly},
     {Kind::Button, L"Nbt_Mini", nullptr, 555, 424, 95, 24, L"R\u00E9duire",
      L"R\u00E9duire le programme de capture ( ESC )", akRight | akBottom},
     {Kind::Button, L"Nbt_Kit", nullptr, 657, 424, 95, 24, L"Quitter", L"Fermer le programme de capture",
@@ -195,6 +198,8 @@ bool TFrm_MainCap::Create() {
         {Chk_R, L"Chk_R"},
         {Chk_W, L"Chk_W"},
         {Chp_Casse, L"Chp_Casse"},
+        {Chp_French, L"Chp_French"},
+        {Chp_ENG, L"Chp_ENG"},
         {Chp_Clip, L"Chp_Clip"},
         {Chp_Delai, L"Chp_Delai"},
         {Chp_Dossier, L"Chp_Dossier"},
@@ -272,8 +277,7 @@ void TFrm_MainCap::FormCreate() {
     return AskYesNo(*this, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), path), {.focus = 0});
   };
   RunInstallHandOver();
-  // The help of the built-in French texts; the English start-up takes its own.
-  SelectHelpLanguage(L"NTV");
+  ChooseStartLanguage();
   StartHelpRouter();
   CreateImgTools();
   CreateTray();
@@ -335,6 +339,8 @@ void TFrm_MainCap::PrepareConfigPage() {
   Chp_Ext->OnChange = [this] {
     if (CommandGuard()) Settings.Set(&AppSettings::Format, setting::Format, Chp_Ext->ItemIndex());
   };
+  Chp_French->OnClick = [this] { Chp_FrenchClick(); };
+  Chp_ENG->OnClick = [this] { Chp_ENGClick(); };
   Chp_Casse->OnChange = [this] {
     if (!CommandGuard()) return;
     Settings.Set(&AppSettings::ExtCase, setting::ExtCase, Chp_Casse->ItemIndex());

@@ -22,6 +22,7 @@ std::wstring AppFolder, DataFolder, HelpFolder, RtfFolder, MiniSkinFolder, AppDe
     UserDesktopFolder, CommonDesktopFolder, PicturesFolder, MusicFolder, DefaultWorkFolder;
 std::wstring SettingsFile, ShellCommandFile, ComputerName, CopySuffix, CopySuffixNumbered;
 std::wstring LanguageCode = L"NTV";
+bool LocalizerStarted = false;
 bool HelpFileFound = false;
 std::wstring SkinFile;
 

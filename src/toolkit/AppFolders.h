@@ -15,6 +15,7 @@ extern std::wstring ShellCommandFile;  // AppFolder + "Vexa.scf" when it existed
 extern std::wstring ComputerName;
 extern std::wstring CopySuffix, CopySuffixNumbered;
 extern std::wstring LanguageCode;  // "NTV" (built-in French) or "ENG"
+extern bool LocalizerStarted;      // the localizer has been set up in this run
 extern bool HelpFileFound;
 extern std::wstring SkinFile;
 

@@ -44,6 +44,8 @@ constexpr BuiltIn kBuiltIn[] = {
     // Captures.
     {IDS_CAPTURE_PREFIX, L"CAPTURE"},
     {IDS_IMAGE_SIZE, L"Taille de l'image"},
+    {IDS_SIZE, L"Taille"},
+    {IDS_LANGUAGE_WAIT, L"Updating language resources...\nThank you for your patience"},
     {IDS_QUIT, L"Quitter"},
     {IDS_REDUCE, L"R\u00E9duire"},
     {IDS_HOMOTHETIE, L"homothetie"},

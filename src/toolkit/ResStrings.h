@@ -35,7 +35,9 @@ enum ResStringId : int {
   IDS_DELETE_FOR_GOOD = 17,     // §0 cannot go to the recycle bin: delete it for good?
   IDS_HISTORY_NOT_SAVED = 18,   // the capture history file §0 could not be written
   IDS_OBJECT_NOT_GRABBED = 19,  // the picked object's pixels could not be read
-  IDS_SETTINGS_REBUILT = 32,    // the settings file was lost; capture name and folder taken from the history
+  IDS_SETTINGS_REBUILT = 32,
+  IDS_SIZE = 33,                // "Taille", the size label after a switch to French
+  IDS_LANGUAGE_WAIT = 34,       // the wait message of a language switch    // the settings file was lost; capture name and folder taken from the history
   // Folder dialogs
   IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."
   IDS_FOLDER_NAME_INVALID = 21,     // "Nom de fichier ou de dossier non valide..."

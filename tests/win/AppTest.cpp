@@ -27,6 +27,7 @@
 #include "toolkit/SysFormats.h"
 #include "toolkit/TextFiles.h"
 #include "win/Clipboard.h"
+#include "win/Localizer.h"
 #include "win/ScreenCapture.h"
 
 using namespace vexa;
@@ -592,6 +593,7 @@ TEST(CaptureCommands, AnObjectTheScreenWillNotGiveIsSaidAndNeverSaved) {
 
 TEST(StartUp, InstallationFilesAreTakenOverWithTheirLanguageHint) {
   const std::wstring app = ProgramFolder();
+  const std::string englishFile = ReadBytes(app + L"VexaCap.Eng.lng");  // the build's, put back at the end
   auto cleanUp = [&] {
     MainWindow::Clean();
     RemoveTree(app + L"Install");
@@ -634,6 +636,8 @@ TEST(StartUp, InstallationFilesAreTakenOverWithTheirLanguageHint) {
   }
   cleanUp();
   LanguageCode = L"NTV";
+  win::Localizer::Instance().Switch(win::Localizer::kNative);
+  if (!englishFile.empty()) EXPECT_TRUE(WriteBytes(app + L"VexaCap.Eng.lng", englishFile));
 }
 
 // CTest runs this group a second time in a prefix at 144 DPI. Each window
@@ -855,4 +859,108 @@ TEST(Locales, TheMainWindowFixesThePointWhateverTheRegionalSettings) {
   // The date and time storage is left at its defaults: the dates stay the user's.
   EXPECT_TRUE(w.form.DateTimeStorage1.SysDefault());
   EXPECT_EQ(ProcessFormat().ShortDateFormat, SystemFormatSettings().ShortDateFormat);
+}
+
+namespace {
+std::map<std::wstring, std::wstring> LanguageTextsOf(const std::wstring& file) {
+  const std::string bytes = test::ReadBytes(file);
+  const LanguageFile f = ParseLanguageFile(bytes);
+  EXPECT_FALSE(bytes.empty()) << ToUtf8(file);
+  EXPECT_TRUE(f.SkippedLines.empty()) << ToUtf8(file);
+  return f.Texts;
+}
+
+std::vector<std::wstring> Placeholders(const std::wstring& text) {
+  std::vector<std::wstring> found;
+  for (size_t i = text.find(L'\u00A7'); i != std::wstring::npos; i = text.find(L'\u00A7', i + 1))
+    found.push_back(text.substr(i, 2));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+void Click(win::Control& box) { ::SendMessageW(box.Hwnd(), BM_CLICK, 0, 0); }
+}  // namespace
+
+// Every native text has its English one and the other way round, with the
+// same placeholders.
+TEST(Language, EveryTextHasItsEnglishOne) {
+  const auto native = LanguageTextsOf(AppFolder + L"VexaCap.ntv.lng");
+  const auto english = LanguageTextsOf(AppFolder + L"VexaCap.Eng.lng");
+  EXPECT_EQ(native, NativeLanguageTexts());  // the file the build wrote is the program's
+  for (const auto& [key, text] : native) {
+    auto it = english.find(key);
+    if (it == english.end()) {
+      ADD_FAILURE() << "no English text for " << ToUtf8(key);
+      continue;
+    }
+    EXPECT_EQ(Placeholders(it->second), Placeholders(text)) << ToUtf8(key);
+  }
+  for (const auto& [key, text] : english)
+    EXPECT_EQ(native.count(key), 1u) << "English text without a native one: " << ToUtf8(key);
+}
+
+// A switch to English and back: the windows change language at once, the
+// lists keep their choices, the destination and size labels are put back,
+// and the choice is stored; the language in force cannot be unticked.
+TEST(Language, SwitchesWithoutRestartAndIsStored) {
+  MainWindow w;
+  TFrm_MainCap& f = w.form;
+  ASSERT_TRUE(f.SaveCapture(w.Shot(64, 48)));
+  f[L"Chp_Casse"].SetItemIndex(1);
+  win::Control &french = f[L"Chp_French"], &english = f[L"Chp_ENG"];
+  ASSERT_TRUE(english.Enabled());
+  EXPECT_TRUE(french.Checked());
+
+  Click(french);  // the language in force
+  EXPECT_TRUE(french.Checked());
+  EXPECT_FALSE(english.Checked());
+
+  Click(english);
+  EXPECT_TRUE(english.Checked());
+  EXPECT_FALSE(french.Checked());
+  EXPECT_EQ(LanguageCode, L"ENG");
+  EXPECT_EQ(ReadSettingStr(L"GENERAL", L"MAINLANG", L""), L"ENG");
+  EXPECT_EQ(f[L"Nbt_Mini"].Text(), L"Minimize");
+  EXPECT_EQ(f[L"Nbt_Mini"].Hint(), L"Minimize the capture program ( ESC )");
+  EXPECT_EQ(f[L"Chp_Casse"].Items()[1], L"All upper case");
+  EXPECT_EQ(f[L"Chp_Casse"].ItemIndex(), 1);
+  EXPECT_EQ(f[L"Chp_Dossier"].Text(), f.DestFolder);
+  EXPECT_EQ(f[L"Lab_size"].Text(), L"Image size : 64 x 48");
+  EXPECT_EQ(LoadResString(IDS_DLG_YES), L"Yes");
+
+  Click(french);
+  EXPECT_EQ(LanguageCode, L"NTV");
+  EXPECT_EQ(ReadSettingStr(L"GENERAL", L"MAINLANG", L""), L"NTV");
+  EXPECT_EQ(f[L"Nbt_Mini"].Text(), L"R\u00E9duire");
+  EXPECT_EQ(f[L"Chp_Casse"].Items()[1], L"Tout en majuscules");
+  EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille : 64 x 48");
+}
+
+// The language at start-up: English when stored and its files are there;
+// French, with the English box off, when its file is missing.
+TEST(Language, StartsInTheStoredLanguageWhenItsFilesAreThere) {
+  MainWindow::Clean();
+  InitAppFolders();
+  SetSettingsFile(AppFolder + L"Vexa.Ini");
+  WriteSettingStr(L"GENERAL", L"MAINLANG", L"ENG");
+  {
+    MainWindow w(false);
+    EXPECT_TRUE(w.form[L"Chp_ENG"].Checked());
+    EXPECT_EQ(w.form[L"Nbt_Kit"].Text(), L"Quit");
+    EXPECT_TRUE(LocalizerStarted);
+    w.form.DestroyWnd();
+  }
+  const std::wstring english = AppFolder + L"VexaCap.Eng.lng", aside = english + L".aside";
+  ASSERT_TRUE(::MoveFileW(english.c_str(), aside.c_str()));
+  win::Localizer::Instance().Switch(win::Localizer::kNative);
+  LocalizerStarted = false;
+  {
+    MainWindow w(false);
+    EXPECT_FALSE(w.form[L"Chp_ENG"].Enabled());
+    EXPECT_TRUE(w.form[L"Chp_French"].Checked());
+    EXPECT_EQ(w.form[L"Nbt_Kit"].Text(), L"Quitter");
+    EXPECT_EQ(LanguageCode, L"NTV");
+    EXPECT_EQ(ReadSettingStr(L"GENERAL", L"MAINLANG", L""), L"ENG");  // kept as stored
+  }
+  ASSERT_TRUE(::MoveFileW(aside.c_str(), english.c_str()));
 }
