@@ -249,6 +249,7 @@ void TFrm_MainCap::FormCreate() {
   };
   RunInstallHandOver();
   CreateImgTools();
+  LoadSkin();
   CreateTray();
   DoubleBufferTree(Pgc_1->Hwnd());
   InTray = false;
@@ -258,6 +259,7 @@ void TFrm_MainCap::FormCreate() {
   LoadHotkeys();
   LoadCaptureSettings();
   PrepareViews();
+  Skn_MainAfterSkinForm();
   DestFolder = AddSlash(setting::ReadFolder(setting::Dest, DefaultDestFolder));
   Chp_Dossier->SetText(DestFolder);
   LoadHistory();
