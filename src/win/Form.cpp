@@ -9,6 +9,7 @@
 
 #include "core/TextTools.h"
 #include "win/FormInternal.h"
+#include "win/HintWindow.h"
 
 namespace vexa::win {
 
@@ -247,6 +248,8 @@ void Form::TrackHint(HWND under) {
   lastHintHwnd_ = under;
   Control* c = ControlOf(under);
   ShowHint(c ? c->hint_ : std::wstring());
+  const bool hinted = c && !IsBlank(c->hint_);
+  win::TrackHint(under, hinted ? c : nullptr, [c] { return c->Hint(); });
 }
 
 bool Form::PreviewKey(const MSG&) { return false; }
