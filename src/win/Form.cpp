@@ -365,6 +365,9 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       TrackHint(reinterpret_cast<HWND>(wp));
       break;
+    case WM_DESTROY:
+      DropHintsWithin(Hwnd());  // the hint window must not outlive our controls
+      break;
     case WM_SIZE:
       if (wp != SIZE_MINIMIZED) LayoutChildren(Hwnd());
       return 0;

@@ -30,6 +30,13 @@ bool AnyMouseButtonDown() {
   return false;
 }
 
+// A menu is open: its items carry their own hints.
+bool InMenu() {
+  GUITHREADINFO gti{};
+  gti.cbSize = sizeof gti;
+  return ::GetGUIThreadInfo(::GetCurrentThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
+}
+
 // The bottom of the pointer's picture, from the pointer's hot spot.
 int PointerDepth() {
   CURSORINFO ci{};
@@ -67,6 +74,10 @@ class HintWindow : public Window {
     Apply(timing_.Over(reinterpret_cast<HintTiming::Source>(key), Now()));
   }
 
+  void DropWithin(HWND window) {
+    if (anchor_ && (anchor_ == window || ::IsChild(window, anchor_))) Leave(Now());
+  }
+
   void LeaveAnchor(HWND anchor) {
     if (anchor && anchor == anchor_) Leave(Now());
   }
@@ -79,7 +90,7 @@ class HintWindow : public Window {
       // No hint during a click, nor while the window is not the active one.
       if (AnyMouseButtonDown())
         Apply(timing_.Block(now));
-      else if (::GetForegroundWindow() != ::GetAncestor(anchor_, GA_ROOT))
+      else if (::GetForegroundWindow() != ::GetAncestor(anchor_, GA_ROOT) || InMenu())
         Apply(timing_.Restart(now));
       else if (!PointerOverAnchor())
         Resync(now);
@@ -130,7 +141,8 @@ class HintWindow : public Window {
     POINT p{};
     ::GetCursorPos(&p);
     HWND under = ::WindowFromPoint(p);
-    if (under && ::GetWindowThreadProcessId(under, nullptr) == ::GetCurrentThreadId())
+    // Only into our own windows: a menu's window, say, is left alone.
+    if (under && Window::FromHwnd(::GetAncestor(under, GA_ROOT)))
       ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   }
 
@@ -236,6 +248,8 @@ void TrackHint(HWND anchor, const void* key, std::function<std::wstring()> text)
 }
 
 void LeaveHint(HWND anchor) { HintWindow::Instance().LeaveAnchor(anchor); }
+
+void DropHintsWithin(HWND window) { HintWindow::Instance().DropWithin(window); }
 
 HWND HintWindowHandle() { return HintWindow::Instance().Hwnd(); }
 

@@ -20,6 +20,10 @@ void TrackHint(HWND anchor, const void* key, std::function<std::wstring()> text)
 // already over something else (whose form may have told us first).
 void LeaveHint(HWND anchor);
 
+// A window is going: nothing in it is tracked any longer (its handle may
+// soon name another window).
+void DropHintsWithin(HWND window);
+
 // The box's outer width never exceeds this, in 96-DPI pixels.
 constexpr int kHintMaxWidth = 450;
 

@@ -180,23 +180,31 @@ TEST(Skin, DISABLED_Screenshots) {
 
 // ------------------------------------------------------------------ hints
 
-// The hint window on the test's clock; the real one comes back at the end.
+// The hint window on the test's clock; the real one, and the pointer where it
+// was, come back at the end (later tests expect it out of their way).
 class HintClock {
  public:
   HintClock() {
+    ::GetCursorPos(&pointer_);
     // Time never goes back, from one test to the next.
     static std::uint64_t start = 1000000;
     start += 1000000;
     now = start;
     win::SetHintClock([this] { return now; });
   }
-  ~HintClock() { win::SetHintClock(nullptr); }
+  ~HintClock() {
+    win::SetHintClock(nullptr);
+    MoveCursorTo(pointer_);
+  }
   // Moves time on and lets the hint window look at it.
   void Advance(std::uint64_t ms) {
     now += ms;
     win::PollHint();
   }
   std::uint64_t now = 0;
+
+ private:
+  POINT pointer_{};
 };
 
 // Puts the mouse over a point of a window, as a person would, until its form
@@ -304,9 +312,7 @@ TEST(HintWindow, ALongHintWrapsWithinItsWidthAndStaysOnTheWorkArea) {
   EXPECT_EQ(win::ShownHint(), L"");
 }
 
-// Passes alone but not yet reliably after the tests above under Wine: the
-// pointer's messages for the dialog come late or not at all.
-TEST(HintWindow, DISABLED_AppearsForTheControlsOfADialog) {
+TEST(HintWindow, AppearsForTheControlsOfADialog) {
   MainWindow w;
   TFrm_MainCap& f = w.form;
   f.RestoreFromTray();
@@ -328,7 +334,8 @@ TEST(HintWindow, DISABLED_AppearsForTheControlsOfADialog) {
   EXPECT_EQ(shown, expected);
 }
 
-// As the dialog's: passes alone, not yet reliably after the others under Wine.
+// Passes alone, not yet reliably after the others under Wine: the bar hears
+// of the pointer late.
 TEST(HintWindow, DISABLED_ShowsTheHintOfACommandBarItem) {
   MainWindow w;
   TFrm_MainCap& f = w.form;
