@@ -161,6 +161,8 @@ TEST(Skin, DISABLED_Screenshots) {
     f.RestoreFromTray();
     f.SaveCapture(w.Shot(640, 400));
     f.SaveCapture(w.Shot(300, 500));
+    f[L"Pgc_1"].SetPageVisible(&f[L"Tab_Cap"], true);
+    f[L"Pgc_1"].SetActivePage(&f[L"Tab_Cap"]);
     WaitPumping(300);
     const std::wstring tag = std::wstring(*name ? name : L"BuiltIn") + L"-" + std::to_wstring(dpi);
     SaveScreenShot(f.Hwnd(), shots + L"skin-" + tag + L"-captures.png");
@@ -332,6 +334,23 @@ TEST(HintWindow, AppearsForTheControlsOfADialog) {
   win::SetModalShownHook(nullptr);
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(shown, expected);
+}
+
+// Not a check: one hint on screen, for a person to look at.
+TEST(HintWindow, DISABLED_Screenshot) {
+  MainWindow w;
+  TFrm_MainCap& f = w.form;
+  f.RestoreFromTray();
+  f[L"Pgc_1"].SetActivePage(&f[L"Tab_Conf"]);
+  ForegroundOn(f.Hwnd());
+  HintClock clock;
+  Hover(f[L"Nbt_Dir"]);
+  clock.Advance(1500);
+  WaitPumping(300);
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  SaveScreenShot(f.Hwnd(), ProgramFolder() + L"..\\screenshots\\hint-" + std::to_wstring(dpi) + L".png");
 }
 
 // Passes alone, not yet reliably after the others under Wine: the bar hears
