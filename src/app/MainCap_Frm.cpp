@@ -280,6 +280,7 @@ void TFrm_MainCap::FormCreate() {
   ChooseStartLanguage();
   StartHelpRouter();
   CreateImgTools();
+  LoadSkin();
   CreateTray();
   DoubleBufferTree(Pgc_1->Hwnd());
   InTray = false;
@@ -289,6 +290,7 @@ void TFrm_MainCap::FormCreate() {
   LoadHotkeys();
   LoadCaptureSettings();
   PrepareViews();
+  Skn_MainAfterSkinForm();
   DestFolder = AddSlash(setting::ReadFolder(setting::Dest, DefaultDestFolder));
   Chp_Dossier->SetText(DestFolder);
   LoadHistory();

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/HotkeyCodes.h"
+#include "core/SkinText.h"
 #include "toolkit/QVStore.h"
 #include "toolkit/Settings.h"
 #include "win/CommandBar.h"
@@ -79,6 +80,9 @@ class TFrm_MainCap : public win::Form {
   // Refuses characters no file name may hold in the prefix field.
   bool PreviewKey(const MSG& msg) override;
 
+  // The skin in force: the file of the settings, or the built-in one.
+  Skin Skn_Main;
+
   // The captures viewer and thumbnail strip of the captures page.
   win::ImageView& Img_I() const;
   win::ThumbStrip& Tmb_I() const;
@@ -94,6 +98,10 @@ class TFrm_MainCap : public win::Form {
   void FormCreate();
   void LoadLocales();
   void RunInstallHandOver();
+  // The skin named in the settings, or the built-in one (MainCap_Skin.cpp).
+  void LoadSkin();
+  // The window's own colours from the skin's window colour.
+  void Skn_MainAfterSkinForm();
   void PrepareViews();
   void LoadCaptureSettings();
   void PrepareConfigPage();
@@ -194,6 +202,9 @@ class TFrm_MainCap : public win::Form {
   TCurrencyStorage Locales;
   win::GlobalHotKey HK_D, HK_W, HK_I, HK_O, HK_R, HK_Show;
 };
+
+// The skin of the window's design, in force without a usable skin file.
+Skin BuiltInSkin();
 
 // The message a second start posts to the running instance.
 UINT ActivateInstanceMessage();

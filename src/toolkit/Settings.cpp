@@ -68,6 +68,7 @@ AppSettings AppSettings::Load() {
   using namespace setting;
   AppSettings s;
   s.MainLang = ReadText(setting::MainLang);
+  s.Skin = ReadText(setting::Skin);
   s.ExtCase = ReadInt(setting::ExtCase);
   s.Delay = std::clamp(ReadInt(setting::Delay), 0, 10);
   s.Format = ReadInt(setting::Format);

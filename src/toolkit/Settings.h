@@ -46,6 +46,7 @@ void WriteFolder(const SettingDef& def, const std::wstring& folder);
 // The settings the main window runs on; loading writes nothing back.
 struct AppSettings {
   std::wstring MainLang;
+  std::wstring Skin;  // skin file, empty for the built-in skin; never written
   int ExtCase = 0;
   int Delay = 0;   // seconds, 0 to 10
   int Format = 0;  // item of the format list; another value selects none

@@ -4,6 +4,7 @@
 
 #include "core/ScopeGuard.h"
 #include "win/Handles.h"
+#include "win/HintWindow.h"
 
 namespace vexa::win {
 
@@ -25,6 +26,7 @@ CommandBar::Item& CommandBar::Add(const std::wstring& name, const std::wstring& 
   item->Caption = caption;
   item->Hint = hint;
   Item* raw = item.get();
+  if (look_) raw->Menu.SetLook(*look_);
   raw->Menu.OnHighlight = [this, raw](const MenuItem* m) {
     if (OnHint) OnHint(m ? (m->Hint.empty() ? m->Caption : m->Hint) : raw->Hint);
   };
@@ -55,6 +57,17 @@ void CommandBar::SetEnabled(const std::wstring& name, bool on) {
 void CommandBar::SetColor(ColorRef color) {
   color_ = color;
   hasColor_ = true;
+  if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+void CommandBar::SetTextColor(ColorRef color) {
+  textColor_ = color;
+  if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+void CommandBar::SetMenuLook(const MenuLook& look) {
+  look_ = look;
+  for (auto& item : items_) item->Menu.SetLook(look);
   if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
@@ -95,6 +108,13 @@ void CommandBar::SetHot(int index) {
   hot_ = index;
   ::InvalidateRect(Hwnd(), nullptr, TRUE);
   if (OnHint) OnHint(index >= 0 ? items_[static_cast<std::size_t>(index)]->Hint : std::wstring());
+  // Each item is a thing of its own for the hint window.
+  const Item* item = index >= 0 ? items_[static_cast<std::size_t>(index)].get() : nullptr;
+  const bool hinted = item && item->Hint.find_first_not_of(L' ') != std::wstring::npos;
+  if (hinted)
+    TrackHint(Hwnd(), item, [item] { return item->Hint; });
+  else
+    LeaveHint(Hwnd());
 }
 
 MenuItem* CommandBar::Open(const std::wstring& name) {
@@ -172,15 +192,21 @@ void CommandBar::Paint(HDC dc) {
     RECT r = rects[i];
     const bool pressed = open_ == &item;
     const bool hot = static_cast<int>(i) == hot_ && item.Enabled;
+    // With a menu look the items are marked in its highlight, as the menus' items are.
+    const ColorRef mark = look_ ? look_->Highlight : ::GetSysColor(COLOR_HIGHLIGHT);
     if (pressed || hot) {
-      UniqueBrush fill(::CreateSolidBrush(pressed ? ::GetSysColor(COLOR_HIGHLIGHT) : BlendColor(
-                                                                                         ::GetSysColor(COLOR_HIGHLIGHT),
-                                                                                         ::GetSysColor(COLOR_WINDOW), 5, 8)));
+      const ColorRef fillColor =
+          look_ ? (pressed ? BlendColor(mark, 0, 1, 8) : mark)
+                : (pressed ? mark : BlendColor(mark, ::GetSysColor(COLOR_WINDOW), 5, 8));
+      UniqueBrush fill(::CreateSolidBrush(fillColor));
       ::FillRect(dc, &r, fill.get());
-      UniqueBrush frame(::CreateSolidBrush(::GetSysColor(COLOR_HIGHLIGHT)));
+      UniqueBrush frame(::CreateSolidBrush(look_ ? BlendColor(mark, 0, 3, 8) : mark));
       ::FrameRect(dc, &r, frame.get());
     }
-    ::SetTextColor(dc, ::GetSysColor(!item.Enabled ? COLOR_GRAYTEXT : pressed ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+    const ColorRef text = textColor_ ? *textColor_ : ::GetSysColor(COLOR_BTNTEXT);
+    ::SetTextColor(dc, !item.Enabled                 ? ::GetSysColor(COLOR_GRAYTEXT)
+                       : pressed && !look_           ? ::GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                                     : text);
     ::DrawTextW(dc, item.Caption.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   }
 }

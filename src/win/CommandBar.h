@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ class CommandBar : public Window {
   RECT ItemRect(const std::wstring& name) const;
 
   void SetColor(ColorRef color);
+  ColorRef Color() const { return color_; }  // meaningful once set
+  void SetTextColor(ColorRef color);
+  // The look of every item's drop-down menu; its highlight also marks the
+  // item under the mouse.
+  void SetMenuLook(const MenuLook& look);
+  const std::optional<MenuLook>& MenuLookOf() const { return look_; }
   // The hint of what is under the mouse: an item, a menu entry, or blank.
   std::function<void(const std::wstring&)> OnHint;
 
@@ -60,6 +67,8 @@ class CommandBar : public Window {
   HFONT font_ = nullptr;  // the form's, not ours
   ColorRef color_ = 0;
   bool hasColor_ = false;
+  std::optional<ColorRef> textColor_;
+  std::optional<MenuLook> look_;
   int hot_ = -1;
   Item* open_ = nullptr;
   bool tracking_ = false;

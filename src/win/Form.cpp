@@ -10,6 +10,7 @@
 #include "core/LanguageFile.h"
 #include "core/TextTools.h"
 #include "win/FormInternal.h"
+#include "win/HintWindow.h"
 #include "win/Localizer.h"
 
 namespace vexa::win {
@@ -302,6 +303,8 @@ void Form::TrackHint(HWND under) {
   lastHintHwnd_ = under;
   Control* c = ControlOf(under);
   ShowHint(c ? c->hint_ : std::wstring());
+  const bool hinted = c && !IsBlank(c->hint_);
+  win::TrackHint(under, hinted ? c : nullptr, [c] { return c->Hint(); });
 }
 
 bool Form::PreviewKey(const MSG&) { return false; }
@@ -451,6 +454,9 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (from && AskContextHelp(*this, {HelpAsk::Menu, from, at})) return 0;
       break;
     }
+    case WM_DESTROY:
+      DropHintsWithin(Hwnd());  // the hint window must not outlive our controls
+      break;
     case WM_SIZE:
       if (wp != SIZE_MINIMIZED) LayoutChildren(Hwnd());
       return 0;

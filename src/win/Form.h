@@ -125,6 +125,8 @@ class Control {
 
   // Colours and fonts; nullopt-like defaults come from the form.
   void SetColor(ColorRef color);
+  bool HasColor() const { return hasColor_; }
+  ColorRef Color() const { return color_; }  // meaningful when HasColor()
   void SetFontColor(ColorRef color);
   void SetFont(const std::wstring& face, int pixelHeight, bool bold = false);
 

@@ -307,11 +307,11 @@ void PopupMenu::DrawItem(const DRAWITEMSTRUCT& dis) const {
   }
   const int oldMode = ::SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColor =
-      ::SetTextColor(dc, ::GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+      ::SetTextColor(dc, disabled ? ::GetSysColor(COLOR_GRAYTEXT) : look_->Text);
   if (item.Checked) {
     // A tick in the gutter, in the text's colour.
     const int cx = rc.left + CheckGutter(dpi_) / 2, cy = (rc.top + rc.bottom) / 2;
-    UniquePen pen(::CreatePen(PS_SOLID, 2, ::GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT)));
+    UniquePen pen(::CreatePen(PS_SOLID, 2, disabled ? ::GetSysColor(COLOR_GRAYTEXT) : look_->Text));
     SelectObjectScope usePen(dc, pen.get());
     POINT tick[3] = {{cx - 4, cy}, {cx - 1, cy + 3}, {cx + 4, cy - 3}};
     ::Polyline(dc, tick, 3);

@@ -42,6 +42,7 @@ struct MenuLook {
   ColorRef GradientFrom = 0xFFFFFF;  // left edge
   ColorRef GradientTo = 0xFFFFFF;    // right edge
   ColorRef Highlight = 0xFFFFFF;     // the item under the mouse
+  ColorRef Text = 0x000000;          // enabled items
 };
 
 class PopupMenu {

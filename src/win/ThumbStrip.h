@@ -70,6 +70,7 @@ class ThumbStrip : public Window {
   // A second background colour: the view then shades from Color() at its
   // top to this one at its bottom. nullopt gives a plain background.
   void SetGradientColor(std::optional<ColorRef> color);
+  const std::optional<ColorRef>& GradientColor() const { return gradient_; }
   ColorRef SelectionColor = 213;             // RGB(213, 0, 0)
   int SelectionThickness = 2;
   ColorRef FrameColor = 0xA0A0A0;            // the box's one-pixel frame

@@ -637,7 +637,9 @@ TEST(StartUp, InstallationFilesAreTakenOverWithTheirLanguageHint) {
   cleanUp();
   LanguageCode = L"NTV";
   win::Localizer::Instance().Switch(win::Localizer::kNative);
-  if (!englishFile.empty()) EXPECT_TRUE(WriteBytes(app + L"VexaCap.Eng.lng", englishFile));
+  if (!englishFile.empty()) {
+    EXPECT_TRUE(WriteBytes(app + L"VexaCap.Eng.lng", englishFile));
+  }
 }
 
 // CTest runs this group a second time in a prefix at 144 DPI. Each window
