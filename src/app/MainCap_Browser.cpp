@@ -27,15 +27,6 @@ namespace {
 constexpr wchar_t kShortcutName[] = L"Vexa Capture";
 constexpr int kMaxFitZoom = 1200;
 
-// Caption and hint of a command are the same text.
-win::MenuItem& AddCommand(win::PopupMenu& menu, const wchar_t* name, const wchar_t* caption,
-                          std::function<void()> onClick) {
-  win::MenuItem& item = menu.Add(name, caption, std::move(onClick));
-  item.Hint = caption;
-  return item;
-}
-
-
 }  // namespace
 
 win::CommandBar& TFrm_MainCap::Bar_Cap() const { return *bar_; }
@@ -51,33 +42,26 @@ void TFrm_MainCap::BuildCommandBar() {
   win::CommandBar& bar = Bar_Cap();
   bar.OnHint = [this](const std::wstring& hint) { ShowHint(hint); };
 
-  win::CommandBar::Item& files = bar.Add(L"dxBarSubItem1", L"Fichiers");
+  // Captions and hints come from the window's texts (ApplyCodeTexts).
+  win::CommandBar::Item& files = bar.Add(L"dxBarSubItem1", L"");
   files.OnPopup = [this] { dxBarSubItem1Popup(); };
   win::PopupMenu& f = files.Menu;
-  AddCommand(f, L"Nbt_Save", L"Enregistrer l'image s\u00E9lectionn\u00E9e sous ( CTRL + S )",
-             [this] { Nbt_SaveClick(); });
-  AddCommand(f, L"Nbt_ToClip", L"Copier l'image s\u00E9lectionn\u00E9e dans le presse papier ( CTRL + C )",
-             [this] { Nbt_ToClipClick(); });
+  f.Add(L"Nbt_Save", L"", [this] { Nbt_SaveClick(); });
+  f.Add(L"Nbt_ToClip", L"", [this] { Nbt_ToClipClick(); });
   f.AddSeparator();
-  AddCommand(f, L"Nbt_Paint", L"Ouvrir l'image s\u00E9lectionn\u00E9e dans Vexa Paint ( F5 )",
-             [this] { OpenInEditor(AppFolder + L"VexaPaint.exe"); });
-  AddCommand(f, L"Nbt_Vexa", L"Ouvrir l'image s\u00E9lectionn\u00E9e dans Vexa ( F6 )",
-             [this] { OpenInEditor(AppFolder + L"Vexa.exe"); });
+  f.Add(L"Nbt_Paint", L"", [this] { OpenInEditor(AppFolder + L"VexaPaint.exe"); });
+  f.Add(L"Nbt_Vexa", L"", [this] { OpenInEditor(AppFolder + L"Vexa.exe"); });
   f.AddSeparator();
-  AddCommand(f, L"Nbt_NewDir", L"Changer le dossier de destination des images captur\u00E9es ( CTRL + F )",
-             [this] { Nbt_DirClick(); });
+  f.Add(L"Nbt_NewDir", L"", [this] { Nbt_DirClick(); });
   f.AddSeparator();
-  AddCommand(f, L"Dxb_Rak", L"Raccourci de Vexa Capture sur le bureau de Windows ( Ajouter / Supprimer )",
-             [this] { Dxb_RakClick(); })
-      .KeepOpen = true;
+  f.Add(L"Dxb_Rak", L"", [this] { Dxb_RakClick(); }).KeepOpen = true;
 
-  win::CommandBar::Item& tools = bar.Add(L"Dxb_Tools", L"Outils", L"Gestion de l'image en cours");
-  win::PopupMenu& t = tools.Menu;
-  AddCommand(t, L"Nbt_best", L"Zoomer l'image au mieux ( double clic sur l'image )", [this] { Nbt_BestClick(true); });
+  win::PopupMenu& t = bar.Add(L"Dxb_Tools", L"").Menu;
+  t.Add(L"Nbt_best", L"", [this] { Nbt_BestClick(true); });
   t.AddSeparator();
-  AddCommand(t, L"Nbt_Delete", L"Supprimer l'image s\u00E9lectionn\u00E9e ( Suppr )", [this] { Nbt_DeleteClick(); });
-  AddCommand(t, L"Nbt_Crop", L"Recadrer l'image selon la s\u00E9lection en cours ( F3 )", [this] { Nbt_CropClick(); });
-  AddCommand(t, L"Nbt_Undo", L"Defaire le dernier recadrage effectu\u00E9 ( CTRL + U )", [this] { Nbt_UndoClick(); });
+  t.Add(L"Nbt_Delete", L"", [this] { Nbt_DeleteClick(); });
+  t.Add(L"Nbt_Crop", L"", [this] { Nbt_CropClick(); });
+  t.Add(L"Nbt_Undo", L"", [this] { Nbt_UndoClick(); });
 }
 
 void TFrm_MainCap::PrepareBrowserEvents() {

@@ -36,7 +36,6 @@ namespace {
 // anchors adapt the controls to the real one.
 constexpr int kDesignClientW = 760, kDesignClientH = 470;
 
-constexpr wchar_t kBalloonTitle[] = L"Vexa Capture : outil de capture d'\u00E9crans";
 
 // The tray icon's second frame: the program's icon with a red dot, so the
 // animation blinks like a recording light.
@@ -178,9 +177,68 @@ TFrm_MainCap::TFrm_MainCap()
 
 TFrm_MainCap::~TFrm_MainCap() { ConfirmDeleteForGood = nullptr; }
 
+namespace {
+// The texts the window's code shows outside its design: the command bar and
+// its menus (a command's caption is also its hint), the tray icon and its menu.
+const win::FormText kCodeTexts[] = {
+    {L"Bar_Cap.dxBarSubItem1.Caption", L"Fichiers"},
+    {L"Bar_Cap.Nbt_Save.Caption", L"Enregistrer l'image s\u00E9lectionn\u00E9e sous ( CTRL + S )"},
+    {L"Bar_Cap.Nbt_ToClip.Caption", L"Copier l'image s\u00E9lectionn\u00E9e dans le presse papier ( CTRL + C )"},
+    {L"Bar_Cap.Nbt_Paint.Caption", L"Ouvrir l'image s\u00E9lectionn\u00E9e dans Vexa Paint ( F5 )"},
+    {L"Bar_Cap.Nbt_Vexa.Caption", L"Ouvrir l'image s\u00E9lectionn\u00E9e dans Vexa ( F6 )"},
+    {L"Bar_Cap.Nbt_NewDir.Caption", L"Changer le dossier de destination des images captur\u00E9es ( CTRL + F )"},
+    {L"Bar_Cap.Dxb_Rak.Caption", L"Raccourci de Vexa Capture sur le bureau de Windows ( Ajouter / Supprimer )"},
+    {L"Bar_Cap.Dxb_Tools.Caption", L"Outils"},
+    {L"Bar_Cap.Dxb_Tools.Hint", L"Gestion de l'image en cours"},
+    {L"Bar_Cap.Nbt_best.Caption", L"Zoomer l'image au mieux ( double clic sur l'image )"},
+    {L"Bar_Cap.Nbt_Delete.Caption", L"Supprimer l'image s\u00E9lectionn\u00E9e ( Suppr )"},
+    {L"Bar_Cap.Nbt_Crop.Caption", L"Recadrer l'image selon la s\u00E9lection en cours ( F3 )"},
+    {L"Bar_Cap.Nbt_Undo.Caption", L"Defaire le dernier recadrage effectu\u00E9 ( CTRL + U )"},
+    {L"Pop_Restore.Dxb_Retore.Caption",
+     L"Afficher / R\u00E9duire l'\u00E9cran de capture ( Clic Gauche sur l'ic\u00F4ne )"},
+    {L"Pop_Restore.Dxb_HKD.Caption", L"Capture du bureau de Windows"},
+    {L"Pop_Restore.Dxb_HKW.Caption", L"Capture de la fen\u00EAtre active"},
+    {L"Pop_Restore.Dxb_HKI.Caption", L"Capture de l'int\u00E9rieur de la fen\u00EAtre active"},
+    {L"Pop_Restore.Dxb_HKO.Caption", L"Capture d'un objet \u00E0 cliquer \u00E0 l'\u00E9cran avec la souris"},
+    {L"Pop_Restore.Dxb_HKR.Caption", L"Capture d'une r\u00E9gion \u00E0 s\u00E9lectionner avec la souris"},
+    {L"Pop_Restore.Dxb_Kit.Caption", L"Quitter l'outil de capture \u00E9cran"},
+    {L"Tray_Main.Hint", L"Clic sur l'ic\u00F4ne Affiche / R\u00E9duit... Clic Droit Menu"},
+    {L"Tray_Main.BalloonTitle", L"Vexa Capture : outil de capture d'\u00E9crans"},
+};
+}  // namespace
+
 const win::FormTexts& TFrm_MainCap::Texts() {
-  static const win::FormTexts texts{L"Frm_MainCap", kAppTitle, {kDesign}};
+  static const win::FormTexts texts{L"Frm_MainCap", kAppTitle, {kDesign}, kCodeTexts};
   return texts;
+}
+
+void TFrm_MainCap::OnLanguageChanged() {
+  // At Build the bar and the tray have no items yet: they take their texts
+  // once made.
+  if (bar_ && bar_->Count() > 0) ApplyCodeTexts();
+}
+
+void TFrm_MainCap::ApplyCodeTexts() {
+  win::CommandBar& bar = Bar_Cap();
+  for (const win::FormText& t : kCodeTexts) {
+    const std::wstring key = t.key, text = TextOf(Texts(), key);
+    const size_t dot = key.find(L'.'), last = key.rfind(L'.');
+    const std::wstring control = key.substr(0, dot), item = key.substr(dot + 1, last - dot - 1),
+                       property = key.substr(last + 1);
+    if (control == L"Bar_Cap") {
+      if (win::CommandBar::Item* top = bar.Find(item)) {
+        (property == L"Hint" ? top->Hint : top->Caption) = text;
+      } else {
+        win::MenuItem& command = Command(item);
+        command.Caption = command.Hint = text;
+      }
+    } else if (control == L"Pop_Restore") {
+      if (win::MenuItem* entry = Pop_Restore.Find(item)) entry->Caption = text;
+    } else if (key == L"Tray_Main.Hint") {
+      Tray_Main.SetHint(text);
+    }
+  }
+  ::InvalidateRect(bar.Hwnd(), nullptr, TRUE);
 }
 
 bool TFrm_MainCap::Create() {
@@ -590,7 +648,7 @@ void TFrm_MainCap::Tmr_InitTimer() {
   if (SettingsRebuilt) ShowNotice(*this, LoadResString(IDS_SETTINGS_REBUILT));
   if (Settings.Minimize) {
     SetWindowTopmost(Hwnd(), true);
-    Tray_Main.ShowBalloon(kBalloonTitle, Tray_Main.Hint(), 10000);
+    Tray_Main.ShowBalloon(TextOf(Texts(), L"Tray_Main.BalloonTitle"), Tray_Main.Hint(), 10000);
     Tmr_StartHint.SetEnabled(true);
   }
 }
@@ -630,7 +688,6 @@ void TFrm_MainCap::CreateTray() {
   icons.push_back(TrayBlinkIcon(icons.front().get()));
   Tray_Main.SetIcons(std::move(icons));
   Tray_Main.SetIntervalMs(500);
-  Tray_Main.SetHint(L"Clic sur l'ic\u00F4ne Affiche / R\u00E9duit... Clic Droit Menu");
   Tray_Main.TakeOverMinimize(true);
   Tray_Main.OnMinimize = [this] { Tray_MainMinimizeApp(); };
   Tray_Main.OnRestore = [this] { Tray_MainRestoreApp(); };
@@ -639,29 +696,27 @@ void TFrm_MainCap::CreateTray() {
   Tray_Main.Show();
   Tray_Main.Animate(true);
 
-  Pop_Restore.Add(L"Dxb_Retore", L"Afficher / R\u00E9duire l'\u00E9cran de capture ( Clic Gauche sur l'ic\u00F4ne )",
-                  [this] { RestoreFromTray(); });
+  // Captions come from the window's texts (ApplyCodeTexts).
+  Pop_Restore.Add(L"Dxb_Retore", L"", [this] { RestoreFromTray(); });
   Pop_Restore.AddSeparator();
   auto capture = [this](win::CaptureSource source) {
     return [this, source] {
       if (CommandGuard()) RunDirectCapture(source);
     };
   };
-  Pop_Restore.Add(L"Dxb_HKD", L"Capture du bureau de Windows", capture(win::CaptureSource::Desktop));
-  Pop_Restore.Add(L"Dxb_HKW", L"Capture de la fen\u00EAtre active", capture(win::CaptureSource::Window));
-  Pop_Restore.Add(L"Dxb_HKI", L"Capture de l'int\u00E9rieur de la fen\u00EAtre active",
-                  capture(win::CaptureSource::Client));
+  Pop_Restore.Add(L"Dxb_HKD", L"", capture(win::CaptureSource::Desktop));
+  Pop_Restore.Add(L"Dxb_HKW", L"", capture(win::CaptureSource::Window));
+  Pop_Restore.Add(L"Dxb_HKI", L"", capture(win::CaptureSource::Client));
   auto interactive = [this](int kind) {
     return [this, kind] {
       if (CommandGuard()) RunInteractiveCapture(kind);
     };
   };
-  Pop_Restore.Add(L"Dxb_HKO", L"Capture d'un objet \u00E0 cliquer \u00E0 l'\u00E9cran avec la souris",
-                  interactive(kCaptureKindObject));
-  Pop_Restore.Add(L"Dxb_HKR", L"Capture d'une r\u00E9gion \u00E0 s\u00E9lectionner avec la souris",
-                  interactive(kCaptureKindRegion));
+  Pop_Restore.Add(L"Dxb_HKO", L"", interactive(kCaptureKindObject));
+  Pop_Restore.Add(L"Dxb_HKR", L"", interactive(kCaptureKindRegion));
   Pop_Restore.AddSeparator();
-  Pop_Restore.Add(L"Dxb_Kit", L"Quitter l'outil de capture \u00E9cran", [this] { Nbt_KitClick(); });
+  Pop_Restore.Add(L"Dxb_Kit", L"", [this] { Nbt_KitClick(); });
+  ApplyCodeTexts();
   win::SetQueuedMessageHook([this](const MSG&) { TrackCloseCorner(); });
 }
 
@@ -694,7 +749,7 @@ void TFrm_MainCap::Tray_MainMinimizeApp() {
   SetHotkeysActive(true);
   if (Tmr_StartHint.Tag == 0) {
     SetWindowTopmost(Hwnd(), true);
-    Tray_Main.ShowBalloon(kBalloonTitle, Tray_Main.Hint(), 10000);
+    Tray_Main.ShowBalloon(TextOf(Texts(), L"Tray_Main.BalloonTitle"), Tray_Main.Hint(), 10000);
     Tmr_StartHint.SetEnabled(true);
   }
 }

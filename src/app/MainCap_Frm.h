@@ -115,6 +115,10 @@ class TFrm_MainCap : public win::Form {
   void SaveHistory();
   std::wstring HistoryFile() const;
   void ShowImageSize();
+  // The texts of kCodeTexts on the bar, the menus and the tray, in the
+  // language in force.
+  void ApplyCodeTexts();
+  void OnLanguageChanged() override;
   // Shows a capture's picture in the viewer, fitted; the picture moves there.
   void ShowTaken(win::Capture& capture);
   void Tmb_IImageSelect(int index);

@@ -133,8 +133,15 @@ void Form::Build(std::span<const ControlDesign> design) {
   ApplyLanguage(false);
 }
 
+std::wstring TextOf(const FormTexts& form, std::wstring_view key) {
+  for (const FormText& t : form.texts)
+    if (key == t.key) return Localizer::Instance().Text(std::wstring(form.name) + L"." + t.key, t.text);
+  throw std::logic_error("no text of that key in the form's table");
+}
+
 void CollectNativeTexts(const FormTexts& form, std::map<std::wstring, std::wstring>& texts) {
   if (form.caption && *form.caption) texts[TextKey(form.name, L"", L"Caption")] = form.caption;
+  for (const FormText& t : form.texts) texts[std::wstring(form.name) + L"." + t.key] = t.text;
   for (const auto& design : form.designs)
     for (const ControlDesign& d : design) {
       if (d.caption && *d.caption) texts[TextKey(form.name, d.name, L"Caption")] = d.caption;

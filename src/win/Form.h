@@ -17,6 +17,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ColorTools.h"
@@ -53,13 +54,24 @@ struct ControlDesign {
 class Form;
 class Control;
 
-// The texts of a form's design, for the language files: the form's name,
-// its caption (nullptr when its code sets it) and its design tables.
+// A text a form's code shows elsewhere than on a control of its design (a
+// menu item, the tray icon), by its key under the form's name.
+struct FormText {
+  const wchar_t* key;  // "Bar_Cap.Nbt_Save.Caption"
+  const wchar_t* text;
+};
+
+// The texts of a form, for the language files: the form's name, its caption
+// (nullptr when its code sets it), its design tables and its code's texts.
 struct FormTexts {
   const wchar_t* name;
   const wchar_t* caption;
   std::vector<std::span<const ControlDesign>> designs;
+  std::span<const FormText> texts = {};
 };
+// A text of `form.texts` in the language in force; throws for a key the
+// table lacks.
+std::wstring TextOf(const FormTexts& form, std::wstring_view key);
 // Adds the native texts of a form's design to `texts`, by key.
 void CollectNativeTexts(const FormTexts& form, std::map<std::wstring, std::wstring>& texts);
 
