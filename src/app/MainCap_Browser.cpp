@@ -238,8 +238,7 @@ void TFrm_MainCap::Nbt_DeleteClick() {
   if (!CommandGuard() || !HasSelectedCapture()) return;
   ClearFocus();
   if (!AskYesNo(*this,
-                L"Confirmez la suppression de l'image\n( Les fichiers supprim\u00E9s sont mis dans la corbeille de "
-                L"Windows )"))
+                LoadResString(IDS_CONFIRM_DELETE)))
     return;
   {
     FlagScope busy(Busy);
@@ -280,7 +279,7 @@ void TFrm_MainCap::Nbt_SaveClick() {
     const std::wstring start = setting::ReadFolder(setting::OtherPath, DestFolder);
     std::wstring written;
     ShowSoveImage(*this, Tmb_I().PathOf(Tmb_I().Selected()), start,
-                  L"Enregistrer l'image de capture s\u00E9lectionn\u00E9e sous...", true, written);
+                  LoadResString(IDS_SAVE_AS_CAPTION), true, written);
     // Several files written in one go name no single folder to start from.
     if (!written.empty() && written.find(L',') == std::wstring::npos)
       setting::WriteFolder(setting::OtherPath, FolderOf(written));

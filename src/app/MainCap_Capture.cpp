@@ -102,8 +102,7 @@ void TFrm_MainCap::Chk_Exit(const HotkeySlot& slot) {
   // Refused: the hotkeys stay off until an editor is left with a good key.
   win::PlayToolSound(kSoundHorn);
   ShowNotice(*this,
-             L"Vous ne pouvez pas assigner ce raccourci...\ncar il est d\u00E9j\u00E0 utilis\u00E9 par une autre option "
-             L"du programme...",
+             LoadResString(IDS_HOTKEY_TAKEN),
              3);
   editor.SetHotKeyCode(ShortcutToHotkeyWord(slot.component->Key()));
   FocusControlRetry(&editor, 10);
@@ -178,7 +177,7 @@ void TFrm_MainCap::RunInteractiveCapture(int kind) {
       ShowNotice(*this, LoadResString(IDS_OBJECT_NOT_GRABBED));
     else if (Settings.MessageOnCancel)
       ShowNotice(*this,
-                 L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )",
+                 LoadResString(IDS_CAPTURE_CANCELLED),
                  2);
   }
 }

@@ -586,7 +586,7 @@ void TFrm_MainCap::Chp_NomExit() {
 void TFrm_MainCap::Nbt_DirClick() {
   if (!CommandGuard()) return;
   std::wstring folder;
-  if (!ShowSelDir(*this, folder, L"Dossier de destination des captures...", LoadResString(IDS_CAPTURE_PREFIX), 0, true))
+  if (!ShowSelDir(*this, folder, LoadResString(IDS_DEST_FOLDER_CAPTION), LoadResString(IDS_CAPTURE_PREFIX), 0, true))
     return;
   DestFolder = AddSlash(folder);
   setting::WriteFolder(setting::Dest, DestFolder);
@@ -769,8 +769,7 @@ bool TFrm_MainCap::OnCloseQuery() {
     CloseCornerHit = false;
     const bool reduce =
         AskTwoChoices(*this,
-                      L"Souhaitez-vous quitter ou r\u00E9duire le programme ?\nValidez le bouton correspondant \u00E0 "
-                      L"votre choix...",
+                      LoadResString(IDS_QUIT_OR_REDUCE),
                       LoadResString(IDS_QUIT), LoadResString(IDS_REDUCE));
     if (reduce) {
       Timer1.SetEnabled(true);

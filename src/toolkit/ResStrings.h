@@ -37,7 +37,13 @@ enum ResStringId : int {
   IDS_OBJECT_NOT_GRABBED = 19,  // the picked object's pixels could not be read
   IDS_SETTINGS_REBUILT = 32,
   IDS_SIZE = 33,                // "Taille", the size label after a switch to French
-  IDS_LANGUAGE_WAIT = 34,       // the wait message of a language switch    // the settings file was lost; capture name and folder taken from the history
+  IDS_LANGUAGE_WAIT = 34,       // the wait message of a language switch
+  IDS_CONFIRM_DELETE = 35,      // the question before a capture goes to the recycle bin
+  IDS_SAVE_AS_CAPTION = 36,     // "Enregistrer l'image de capture sélectionnée sous..."
+  IDS_HOTKEY_TAKEN = 37,        // a shortcut already used by another option
+  IDS_CAPTURE_CANCELLED = 38,   // the notice after a cancelled capture
+  IDS_DEST_FOLDER_CAPTION = 39, // "Dossier de destination des captures..."
+  IDS_QUIT_OR_REDUCE = 40,      // the question of the window's close button    // the settings file was lost; capture name and folder taken from the history
   // Folder dialogs
   IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."
   IDS_FOLDER_NAME_INVALID = 21,     // "Nom de fichier ou de dossier non valide..."
