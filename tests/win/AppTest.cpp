@@ -655,31 +655,83 @@ std::wstring ShotFile(const wchar_t* name) {
   return folder + name + L"-" + std::to_wstring(dpi) + L".png";
 }
 
-void ExpectNoLayoutFaults(win::Form& form, const wchar_t* name, bool fullScreen = false) {
+// The native texts a translation changes: one of them on screen in another
+// language is a text left untranslated.
+struct Untranslated {
+  std::vector<std::wstring> whole;     // texts shown as they are
+  std::vector<std::wstring> starts;    // the fixed start of texts with placeholders
+};
+
+Untranslated UntranslatedTexts() {
+  Untranslated u;
+  const auto native = NativeLanguageTexts();
+  for (const auto& [key, text] : native) {
+    const std::wstring* english = win::Localizer::Instance().Find(key);
+    if (!english || *english == text || Trim(text).size() < 3) continue;
+    const size_t mark = text.find(L'\u00A7');
+    if (mark == std::wstring::npos)
+      u.whole.push_back(Trim(text));
+    else if (mark >= 8)
+      u.starts.push_back(text.substr(0, mark));
+  }
+  return u;
+}
+
+void ExpectNoFrenchLeft(win::Form& form, const wchar_t* name, const Untranslated& u) {
+  struct Collect {
+    static BOOL CALLBACK Child(HWND child, LPARAM list) {
+      wchar_t text[2048] = L"";
+      ::GetWindowTextW(child, text, 2048);
+      reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(text);
+      return TRUE;
+    }
+  };
+  std::vector<std::wstring> shown{form.Caption()};
+  ::EnumChildWindows(form.Hwnd(), &Collect::Child, reinterpret_cast<LPARAM>(&shown));
+  for (const std::wstring& raw : shown) {
+    const std::wstring text = Trim(ReplaceAllOf(raw, L"\r\n", L"\n", true));
+    if (text.empty()) continue;
+    for (const std::wstring& w : u.whole)
+      if (text == w) ADD_FAILURE() << ToUtf8(name) << ": French text left: " << ToUtf8(text);
+    for (const std::wstring& start : u.starts)
+      if (text.rfind(start, 0) == 0) ADD_FAILURE() << ToUtf8(name) << ": French text left: " << ToUtf8(text);
+    // A text the tables do not know: French accents give it away (the
+    // language's own name excepted).
+    if (text != L"Fran\u00E7ais" && text.find_first_of(L"\u00E9\u00E8\u00EA\u00E0\u00E2\u00E7\u00F4\u00FB\u00EE\u00F9") != std::wstring::npos)
+      ADD_FAILURE() << ToUtf8(name) << ": French text left: " << ToUtf8(text);
+  }
+}
+
+void ExpectNoLayoutFaults(win::Form& form, const std::wstring& name, bool fullScreen = false,
+                          const Untranslated* english = nullptr) {
   HWND window = form.Hwnd();
   win::ProcessPendingMessages();
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  test::SaveScreenShot(window, ShotFile(name));
+  test::SaveScreenShot(window, ShotFile(name.c_str()));
+  if (english) ExpectNoFrenchLeft(form, name.c_str(), *english);
   // The message dialog's focus sink sits above it on purpose.
   std::vector<HWND> hidden;
   if (win::Control* sink = form.Find(L"Nbt_Bidon")) hidden.push_back(sink->Hwnd());
   for (const std::wstring& fault : test::LayoutFaults(window, fullScreen, hidden))
     ADD_FAILURE() << ToUtf8(name) << ": " << ToUtf8(fault);
 }
-}  // namespace
-
-TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
+// Every window of the program, through its entry routine, looked at in the
+// language in force; `prefix` names its screenshots.
+void LookAtEveryWindow(const std::wstring& shotPrefix, const Untranslated* english) {
+  auto check = [&](win::Form& form, const wchar_t* name, bool fullScreen = false) {
+    ExpectNoLayoutFaults(form, shotPrefix + name, fullScreen, english);
+  };
   MainWindow w;
   TFrm_MainCap& f = w.form;
   f.RestoreFromTray();
   f[L"Pgc_1"].SetActivePage(&f[L"Tab_Conf"]);
-  ExpectNoLayoutFaults(f, L"main-configuration");
+  check(f, L"main-configuration");
   f.SaveCapture(w.Shot(640, 400));
   f[L"Pgc_1"].SetPageVisible(&f[L"Tab_Cap"], true);
   f[L"Pgc_1"].SetActivePage(&f[L"Tab_Cap"]);
   f.Img_I().Select({10, 10, 200, 100});
   f.UpdateCommandStates();
-  ExpectNoLayoutFaults(f, L"main-captures");
+  check(f, L"main-captures");
 
   // The selection screen in both modes, with the region tools that show more.
   struct Screen {
@@ -695,28 +747,29 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
       if (s.tool) screen[s.tool].OnClick();
       screen.Img_S().Select({10, 10, 300, 200});
       ::SendMessageW(screen.Img_S().Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(40, 40));
-      ExpectNoLayoutFaults(screen, s.name, true);
+      check(screen, s.name, true);
       screen.SetModalResult(win::mrCancel);
     });
     ShowCapNewSel(s.kind);
   }
 
   // Every dialog, through its entry routine, cancelled once looked at.
-  auto look = [](const wchar_t* name) {
-    win::SetModalShownHook([name](win::Form& dialog) {
-      ExpectNoLayoutFaults(dialog, name);
+  auto look = [&](const wchar_t* name) {
+    win::SetModalShownHook([&check, name](win::Form& dialog) {
+      check(dialog, name);
       dialog.SetModalResult(win::mrCancel);
     });
   };
   const std::wstring capture = f.History.front();
   look(L"message-yes-no");
-  AskYesNo(f, L"Confirmez la suppression de l'image\n( Les fichiers supprim\u00E9s sont mis dans la corbeille )");
+  AskYesNo(f, LoadResString(IDS_CONFIRM_DELETE));
   look(L"message-two-choices");
-  AskTwoChoices(f, L"Quitter ou r\u00E9duire le programme ?", L"Quitter", L"R\u00E9duire", {.title = L"Vexa Capture"});
+  AskTwoChoices(f, LoadResString(IDS_QUIT_OR_REDUCE), LoadResString(IDS_QUIT), LoadResString(IDS_REDUCE),
+                {.title = L"Vexa Capture"});
   look(L"message-notice");
   ShowNotice(f, LoadResString(IDS_OBJECT_NOT_GRABBED));
   look(L"message-timed-notice");
-  ShowNotice(f, L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )", 2);
+  ShowNotice(f, LoadResString(IDS_CAPTURE_CANCELLED), 2);
   look(L"message-delete-for-good");
   AskYesNo(f, FillPlaceholders(LoadResString(IDS_DELETE_FOR_GOOD), capture), {.focus = 0});
   look(L"message-history-not-saved");
@@ -743,10 +796,24 @@ TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) {
   AddHistoDir(L"WorkDir", ProgramFolder());
   ShowHistoDirs(f, L"WorkDir", folder);
   win::SetModalShownHook(nullptr);
-  ShowWaitMessage(f, L"Veuillez patienter...", {.title = L"Vexa Capture"});
+  ShowWaitMessage(f, LoadResString(IDS_DLG_WAIT), {.title = L"Vexa Capture"});
   ASSERT_NE(ActiveDlg, nullptr);
-  ExpectNoLayoutFaults(*ActiveDlg, L"message-wait");
+  check(*ActiveDlg, L"message-wait");
   CloseWaitMessage(f);
+}
+}  // namespace
+
+TEST(Layout, EveryWindowFitsItsScreenAndItsTexts) { LookAtEveryWindow(L"", nullptr); }
+
+// The same walk in English: nothing left in French, and pictures of every
+// window in English beside the French ones.
+TEST(Layout, EveryWindowInEnglish) {
+  win::Localizer& lang = win::Localizer::Instance();
+  lang.Init(ProgramFolder());
+  ASSERT_TRUE(lang.Switch(L"ENG"));
+  const Untranslated french = UntranslatedTexts();
+  LookAtEveryWindow(L"en-", &french);
+  lang.Switch(win::Localizer::kNative);
 }
 
 namespace {
@@ -929,6 +996,10 @@ TEST(Language, SwitchesWithoutRestartAndIsStored) {
   EXPECT_EQ(f[L"Chp_Dossier"].Text(), f.DestFolder);
   EXPECT_EQ(f[L"Lab_size"].Text(), L"Image size : 64 x 48");
   EXPECT_EQ(LoadResString(IDS_DLG_YES), L"Yes");
+  EXPECT_EQ(f.Bar_Cap()[L"dxBarSubItem1"].Caption, L"Files");
+  EXPECT_EQ(f.Command(L"Nbt_Save").Caption, L"Save the selected picture as ( CTRL + S )");
+  EXPECT_EQ(f.Command(L"Nbt_Save").Hint, f.Command(L"Nbt_Save").Caption);
+  EXPECT_EQ(f.Pop_Restore.Find(L"Dxb_Kit")->Caption, L"Quit the screen capture tool");
 
   Click(french);
   EXPECT_EQ(LanguageCode, L"NTV");
@@ -936,6 +1007,7 @@ TEST(Language, SwitchesWithoutRestartAndIsStored) {
   EXPECT_EQ(f[L"Nbt_Mini"].Text(), L"R\u00E9duire");
   EXPECT_EQ(f[L"Chp_Casse"].Items()[1], L"Tout en majuscules");
   EXPECT_EQ(f[L"Lab_size"].Text(), L"Taille : 64 x 48");
+  EXPECT_EQ(f.Bar_Cap()[L"dxBarSubItem1"].Caption, L"Fichiers");
 }
 
 // The language at start-up: English when stored and its files are there;
