@@ -184,7 +184,7 @@ class TFrm_MainCap : public win::Form {
   win::Timer Timer1;      // to the tray 200 ms after a "Réduire" answer
 
   // The controls the code reaches, bound once the design is built.
-  win::Control *Chp_French = nullptr, *Chp_ENG = nullptr;
+  win::Control *Chp_French = nullptr, *Chp_ENG = nullptr, *Pan_Conf = nullptr;
   win::Control *Chk_D = nullptr, *Chk_I = nullptr, *Chk_O = nullptr, *Chk_R = nullptr, *Chk_W = nullptr,
                *Chp_Casse = nullptr, *Chp_Clip = nullptr, *Chp_Delai = nullptr, *Chp_Dossier = nullptr,
                *Chp_Ext = nullptr, *Chp_MessCancel = nullptr, *Chp_Mini = nullptr, *Chp_Nom = nullptr,

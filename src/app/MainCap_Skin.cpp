@@ -57,8 +57,9 @@ void TFrm_MainCap::Skn_MainAfterSkinForm() {
   strip.TextColor = Skn_Main.TextColor;
 
   const ColorRef pageColor = BlendColor(kWhite, c, 4, 10);
-  Tab_Conf->SetColor(pageColor);
+  Tab_Conf->SetColor(pageColor);  // also the border round Pan_Conf
   Tab_Cap->SetColor(pageColor);
+  Pan_Conf->SetColor(BlendColor(kWhite, c, 6, 10));
 
   // The bar and its drop-down menus; the viewer keeps the menus' colour.
   win::CommandBar& bar = Bar_Cap();

@@ -61,6 +61,8 @@ TEST(Skin, TheWindowColourTintsThePagesStripBarViewerAndMenus) {
   ASSERT_TRUE(f[L"Tab_Conf"].HasColor());
   EXPECT_EQ(f[L"Tab_Conf"].Color(), page);
   EXPECT_EQ(f[L"Tab_Cap"].Color(), page);
+  const ColorRef panel = BlendColor(kWhite, c, 6, 10);  // 60 % of the way to c
+  EXPECT_EQ(f[L"Pan_Conf"].Color(), panel);
   EXPECT_EQ(f.Tmb_I().Color(), BlendColor(kWhite, c, 4, 8));
   EXPECT_EQ(f.Tmb_I().GradientColor(), BlendColor(c, MakeColor(128, 128, 128), 4, 8));
   EXPECT_EQ(f.Tmb_I().TextColor, MakeColor(0x10, 0x20, 0x30));
@@ -75,12 +77,13 @@ TEST(Skin, TheWindowColourTintsThePagesStripBarViewerAndMenus) {
   EXPECT_EQ(f.Pop_Restore.Look()->GradientTo, c);
   EXPECT_EQ(f.Pop_Restore.Look()->Highlight, BlendColor(kWhite, c, 5, 8));
 
-  // And on the screen: a free corner of the configuration page.
+  // And on the screen: the page's edge round the panel, a free corner of the panel.
   f.RestoreFromTray();
   f[L"Pgc_1"].SetActivePage(&f[L"Tab_Conf"]);
   ::RedrawWindow(f.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   WaitPumping(100);
-  EXPECT_EQ(ScreenPixel(f[L"Tab_Conf"].Hwnd(), {3, 3}), page);
+  EXPECT_EQ(ScreenPixel(f[L"Tab_Conf"].Hwnd(), {0, 0}), page);
+  EXPECT_EQ(ScreenPixel(f[L"Pan_Conf"].Hwnd(), {3, 3}), panel);
 }
 
 TEST(Skin, AMissingOrDamagedFileLeavesTheBuiltInSkinAndTheSettingAsStored) {
@@ -310,7 +313,7 @@ TEST(HintWindow, ALongHintWrapsWithinItsWidthAndStaysOnTheWorkArea) {
   EXPECT_LE(r.right, wa.right);
   EXPECT_LE(r.bottom, wa.bottom);
   // A page without hint: the hint goes.
-  HoverAt(f, f[L"Tab_Conf"].Hwnd(), {3, 3}, f.Caption());
+  HoverAt(f, f[L"Pan_Conf"].Hwnd(), {3, 3}, f.Caption());
   EXPECT_EQ(win::ShownHint(), L"");
 }
 
