@@ -148,3 +148,23 @@ TEST_F(DialogLanguage, FolderDialogCaption) {
         EXPECT_EQ(dlg.Caption(), english ? L" Select a folder..." : L" S\u00E9lectionner un dossier...");
       });
 }
+
+// Not a check: leaves pictures of the prefix list and the save-as dialog in
+// English, for a person to look at. Run with --gtest_also_run_disabled_tests
+// and VEXA_SHOTS=<folder>.
+TEST_F(DialogLanguage, DISABLED_Screenshots) {
+  wchar_t shots[MAX_PATH] = L"";
+  if (!::GetEnvironmentVariableW(L"VEXA_SHOTS", shots, MAX_PATH)) GTEST_SKIP();
+  ASSERT_TRUE(win::Localizer::Instance().Switch(L"ENG"));
+  ASSERT_TRUE(ForceFolders(DataFolder));
+  ASSERT_TRUE(WriteBytes(DataFolder + L"Prefix.txt", "Pref;Idx\r\nShot;4\r\nPlan;2\r\n"));
+  win::SetModalShownHook([&](win::Form& f) {
+    WaitPumping(300);
+    const std::wstring name = dynamic_cast<TFrm_Rename*>(&f) ? L"rename" : L"sove";
+    test::SaveScreenShot(f.Hwnd(), std::wstring(shots) + L"\\english_" + name + L".png");
+    f.SetModalResult(win::mrCancel);
+  });
+  std::wstring prefix, written;
+  ShowRename(owner, prefix, 0);
+  ShowSoveImage(owner, L"", L"", L"", true, written);
+}
