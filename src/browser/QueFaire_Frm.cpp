@@ -77,6 +77,23 @@ TFrm_QueFaire::TFrm_QueFaire(win::Form& owner) {
   };
 }
 
+void TFrm_QueFaire::ShowFileName(const std::wstring& fileName) {
+  fileName_ = fileName;
+  Lab_Mess->SetText(FillPlaceholders(Lab_Mess->Text(), fileName));
+}
+
+void TFrm_QueFaire::SetCallerCaption(const std::wstring& caption) {
+  callerCaption_ = caption;
+  if (!IsBlank(caption)) SetCaption(caption);
+}
+
+void TFrm_QueFaire::OnLanguageChanged() {
+  // The switch put the design's texts back: the message's template and caption.
+  if (!Lab_Mess) return;  // at Build, before the controls are bound
+  ShowFileName(fileName_);
+  SetCallerCaption(callerCaption_);
+}
+
 bool TFrm_QueFaire::PreviewKey(const MSG& msg) {
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
     SetModalResult(win::mrCancel);
@@ -90,7 +107,7 @@ bool ShowQueFaire(win::Form& owner, const std::wstring& filePath, int& choice, c
   TFrm_QueFaire dlg(owner);
   const HWND h = dlg.Hwnd();
   FitControlsToForm(dlg, 4);
-  if (!IsBlank(caption)) dlg.SetCaption(caption);
+  dlg.SetCallerCaption(caption);
   // The screen is the owner's monitor: with several, the question opens
   // where the user works, whichever side of the primary one that is.
   MONITORINFO mi{};
@@ -114,7 +131,7 @@ bool ShowQueFaire(win::Form& owner, const std::wstring& filePath, int& choice, c
   if (r.top < ::GetSystemMetrics(SM_YVIRTUALSCREEN) - 3 || r.left < ::GetSystemMetrics(SM_XVIRTUALSCREEN) - 3)
     centreOnScreen();
   KeepOnMonitor(h);
-  dlg.Lab_Mess->SetText(FillPlaceholders(dlg.Lab_Mess->Text(), ExtractFileName(filePath)));
+  dlg.ShowFileName(ExtractFileName(filePath));
   dlg.ShowHint(dlg.Caption());
   // The button can take the focus only once the dialog is on screen.
   win::Control* button = choice == qfSkip ? dlg.Nbt_Sauter : choice == qfReplace ? dlg.Nbt_Replace : dlg.Nbt_Rename;

@@ -27,8 +27,17 @@ class TFrm_QueFaire : public win::Form {
   win::Control* Chp_Tous = nullptr;
   win::Control* Nbt_Cancel = nullptr;
 
+  // The file the question names and the caller's caption (blank: the
+  // design's); both stay through a language switch.
+  void ShowFileName(const std::wstring& fileName);
+  void SetCallerCaption(const std::wstring& caption);
+
  protected:
   bool PreviewKey(const MSG& msg) override;
+  void OnLanguageChanged() override;
+
+ private:
+  std::wstring fileName_, callerCaption_;
 };
 
 // filePath: the existing file; choice: the carried code, in and out (the

@@ -14,6 +14,7 @@
 #include "toolkit/FileOps.h"
 #include "toolkit/HelpRouter.h"
 #include "toolkit/ImgStores.h"
+#include "toolkit/ResStrings.h"
 #include "toolkit/WinTools.h"
 
 namespace vexa {
@@ -28,9 +29,6 @@ constexpr int kContextRows = 5;      // rows kept in view above a located prefix
 constexpr int kPrefWidth = 200, kIdxWidth = 40;
 constexpr int kConfirmLeftShift = 100;  // the confirmation opens this far left of the dialog
 constexpr int kNoticeSeconds = 5;
-
-const wchar_t kConfirmDelete[] = L"Confirmez la suppression du pr\u00E9fixe\n\" \u00A70 \"";
-const wchar_t kStoreNotWritten[] = L"La liste des pr\u00E9fixes n'a pas pu \u00EAtre enregistr\u00E9e...\n\u00A70";
 
 const win::ControlDesign kDesign[] = {
     {Kind::Label, L"Lab_Nom", nullptr, 8, 8, 375, 16},
@@ -58,6 +56,13 @@ const win::ControlDesign kDesign[] = {
 bool PrefixBefore(const TFrm_Rename::PrefixRow& a, const TFrm_Rename::PrefixRow& b) {
   return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.Pref.c_str(), static_cast<int>(a.Pref.size()),
                           b.Pref.c_str(), static_cast<int>(b.Pref.size())) == CSTR_LESS_THAN;
+}
+
+void SetColumnTitle(HWND list, int column, std::wstring title) {
+  LVCOLUMNW col{};
+  col.mask = LVCF_TEXT;
+  col.pszText = title.data();
+  ListView_SetColumn(list, column, &col);
 }
 
 int StoreIndexOf(std::int64_t recId) {
@@ -98,7 +103,8 @@ TFrm_Rename::TFrm_Rename(win::Form& owner) {
   ::SetWindowLongW(Dbg_1Footer->Hwnd(), GWL_STYLE, ::GetWindowLongW(Dbg_1Footer->Hwnd(), GWL_STYLE) | SS_CENTERIMAGE);
   ::SendMessageW(Chp_Nom->Hwnd(), EM_LIMITTEXT, 255, 0);
 
-  Dbg_1->SetColumns({{L" Recherche active sur le d\u00E9but du nom...", kPrefWidth, 0}, {L"Indice", kIdxWidth, 1}});
+  Dbg_1->SetColumns(
+      {{LoadResString(IDS_PREFIX_COLUMN), kPrefWidth, 0}, {LoadResString(IDS_INDEX_COLUMN), kIdxWidth, 1}});
 
   Chp_Nom->OnChange = [this] { Chp_NomChange(); };
   Dbg_1->OnChange = [this] { Dbg_1Change(); };
@@ -130,7 +136,22 @@ void TFrm_Rename::FillList() {
   FitColumns();
 }
 
-void TFrm_Rename::ShowCount() { Dbg_1Footer->SetText(L" " + std::to_wstring(rows_.size()) + L" Pr\u00E9fixes"); }
+void TFrm_Rename::ShowCount() {
+  Dbg_1Footer->SetText(L" " + FillPlaceholders(LoadResString(IDS_PREFIX_COUNT), std::to_wstring(rows_.size())));
+}
+
+void TFrm_Rename::ShowNameLabel() {
+  nameLabel_ = true;
+  Lab_Nom->SetText(LoadResString(IDS_PREFIX_NAME_LABEL));
+}
+
+void TFrm_Rename::OnLanguageChanged() {
+  if (!Dbg_1) return;  // at Build, before the controls are bound
+  SetColumnTitle(Dbg_1->Hwnd(), 0, LoadResString(IDS_PREFIX_COLUMN));
+  SetColumnTitle(Dbg_1->Hwnd(), 1, LoadResString(IDS_INDEX_COLUMN));
+  ShowCount();
+  if (nameLabel_) ShowNameLabel();
+}
 
 // The columns share the list's width in their design proportions, the index
 // keeping at least its design width; room stays for a vertical scroll bar
@@ -201,7 +222,7 @@ void TFrm_Rename::Nbt_DeleteClick() {
   const PrefixRow target = rows_[static_cast<size_t>(row)];
   RECT me{};
   ::GetWindowRect(Hwnd(), &me);
-  if (!AskYesNo(*this, FillPlaceholders(kConfirmDelete, std::vector<std::wstring>{target.Pref}),
+  if (!AskYesNo(*this, FillPlaceholders(LoadResString(IDS_PREFIX_DELETE_ASK), std::vector<std::wstring>{target.Pref}),
                 {.place = {.on = DlgPlace::On::Screen, .left = me.left - kConfirmLeftShift}})) {
     Dbg_1->Focus();
     return;
@@ -228,7 +249,8 @@ void TFrm_Rename::Nbt_DeleteClick() {
   ShowCount();
   FitColumns();
   RefreshDeleteButton();
-  if (!unwritten.empty()) ShowNotice(*this, FillPlaceholders(kStoreNotWritten, unwritten), kNoticeSeconds);
+  if (!unwritten.empty())
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_PREFIX_NOT_SAVED), unwritten), kNoticeSeconds);
   if (Dbg_1->CanFocus()) Dbg_1->Focus();
 }
 
@@ -274,7 +296,7 @@ int ShowRename(win::Form& owner, std::wstring& prefix, int offset) {
   const std::wstring last = setting::ReadText(setting::RenameLastPrefix);
   dlg.Chp_Nom->SetText(last);
   GotoPrefix(last);
-  dlg.Lab_Nom->SetText(L"Pr\u00E9fixe pour renommer les fichiers");
+  dlg.ShowNameLabel();
   dlg.Lab_Prefix->SetVisible(true);
   if (!dlg.LocatePrefix(last)) dlg.FirstRow();
   dlg.RefreshDeleteButton();

@@ -48,6 +48,8 @@ class TFrm_Rename : public win::Form {
   void RefreshDeleteButton();
   // OK is enabled exactly when the name is usable as a file name.
   void RefreshOkButton();
+  // The name label of the prefix list opened for renaming.
+  void ShowNameLabel();
 
   void Chp_NomChange();
   void Dbg_1Change();
@@ -59,6 +61,7 @@ class TFrm_Rename : public win::Form {
  protected:
   bool PreviewKey(const MSG& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  void OnLanguageChanged() override;
 
  private:
   void ShowCount();
@@ -66,6 +69,7 @@ class TFrm_Rename : public win::Form {
   // The store follows the list's current row, as a list bound to it would.
   void SyncStoreRow();
   std::vector<PrefixRow> rows_;
+  bool nameLabel_ = false;
 };
 
 // Returns 0 when the user confirmed a prefix (`prefix` is then the name

@@ -100,25 +100,39 @@ const FormatInfo kFormats[TFrm_SoveImage::kFormatCount] = {
     {L"Dcx", L".dcx", img::ftDCX},
 };
 
-// "Couleurs Bmp": bits per sample and samples per pixel of each entry.
+// "Couleurs Bmp": the entry's text, bits per sample and samples per pixel.
 struct BmpDepth {
-  const wchar_t* name;
+  int textId;
   int bits, samples;
 };
 const BmpDepth kBmpDepths[] = {
-    {L"Noir & blanc", 1, 1}, {L"16 couleurs", 4, 1},         {L"256 couleurs", 8, 1},
-    {L"16 M\u00B0", 8, 3},   {L"16 M\u00B0 (32bit)", 8, 3},
+    {IDS_BMP_MONOCHROME, 1, 1},  {IDS_BMP_16_COLOURS, 4, 1},     {IDS_BMP_256_COLOURS, 8, 1},
+    {IDS_BMP_TRUE_COLOUR, 8, 3}, {IDS_BMP_TRUE_COLOUR_32, 8, 3},
 };
 constexpr int kBmpTrueColour = 3;
 
-const wchar_t* const kPapers[] = {L"A0", L"A1", L"A2", L"A3",     L"A4",
-                                  L"A5", L"A6", L"B5", L"Lettre", L"L\u00E9gal",
-                                  L"Pixels de l'image"};
+// Page sizes: the standard names, then those that are words, as resource texts.
+const wchar_t* const kPaperNames[] = {L"A0", L"A1", L"A2", L"A3", L"A4", L"A5", L"A6", L"B5"};
+const int kPaperTexts[] = {IDS_PAPER_LETTER, IDS_PAPER_LEGAL, IDS_PAPER_IMAGE_PIXELS};
 
-const wchar_t kSizeQuestion[] =
-    L"La taille indiqu\u00E9e est diff\u00E9rente de celle de l'image\n\u00A70\n\n"
-    L"Confirmez que l'image doit \u00EAtre enregistr\u00E9e \u00E0 cette taille...";
-const wchar_t kNotWritten[] = L"\u00A70\nImpossible d'enregistrer l'image dans ce fichier...";
+std::vector<std::wstring> BmpDepthNames() {
+  std::vector<std::wstring> names;
+  for (const BmpDepth& d : kBmpDepths) names.push_back(LoadResString(d.textId));
+  return names;
+}
+
+std::vector<std::wstring> PaperNames() {
+  std::vector<std::wstring> names(std::begin(kPaperNames), std::end(kPaperNames));
+  for (int id : kPaperTexts) names.push_back(LoadResString(id));
+  return names;
+}
+
+// Items set by code follow the language; the choice stays.
+void SetItemsKeepingChoice(win::Control& box, const std::vector<std::wstring>& items) {
+  const int index = box.ItemIndex();
+  box.SetItems(items);
+  box.SetItemIndex(index);
+}
 
 int ClampSide(double v) {
   if (!(v > 0)) return 0;
@@ -172,11 +186,9 @@ TFrm_SoveImage::TFrm_SoveImage(win::Form& owner) {
   for (const auto& f : kFormats) names.push_back(f.name);
   Chp_Format->SetItems(names);
   Chp_Format->Tag = kListH;
-  std::vector<std::wstring> depths;
-  for (const auto& d : kBmpDepths) depths.push_back(d.name);
-  Chp_BmpColor->SetItems(depths);
+  Chp_BmpColor->SetItems(BmpDepthNames());
   Chp_BmpColor->SetItemIndex(kBmpTrueColour);
-  Chp_Pdf->SetItems(std::vector<std::wstring>(std::begin(kPapers), std::end(kPapers)));
+  Chp_Pdf->SetItems(PaperNames());
   Chp_Pdf->SetItemIndex(kDefaultPaper);
   for (win::Control* side : {Chp_Lrg, Chp_Ht}) side->SetRange(0, kMaxSide);
   ::SendMessageW(Chp_Nom->Hwnd(), EM_LIMITTEXT, MAX_PATH, 0);
@@ -214,6 +226,14 @@ TFrm_SoveImage::TFrm_SoveImage(win::Form& owner) {
 
 TFrm_SoveImage::~TFrm_SoveImage() { Dir_T.Detach(); }
 
+void TFrm_SoveImage::OnLanguageChanged() {
+  if (!Chp_BmpColor) return;  // at Build, before the controls are bound
+  SetItemsKeepingChoice(*Chp_BmpColor, BmpDepthNames());
+  SetItemsKeepingChoice(*Chp_Pdf, PaperNames());
+  // The caller's caption is not the design's: the switch must not undo it.
+  if (!IsBlank(callerCaption_)) SetCaption(L" " + callerCaption_);
+}
+
 std::wstring TFrm_SoveImage::FormatName(int entry) const {
   return entry >= 0 && entry < kFormatCount ? kFormats[entry].name : std::wstring();
 }
@@ -242,6 +262,7 @@ void TFrm_SoveImage::Prepare(const std::wstring& fileName, const std::wstring& s
   Busy = true;
   Nbt_Ok->SetEnabled(false);
   ResultList.clear();
+  callerCaption_ = caption;
   if (!IsBlank(caption)) SetCaption(L" " + caption);
 
   // A file that cannot be read leaves the white pixel, saved as such.
@@ -495,10 +516,10 @@ bool TFrm_SoveImage::SaveChecked() {
 
   if (ResizeAllowed && Chp_Lrg->Value() != Chp_Lrg->Tag) {
     const int newWidth = Chp_Lrg->Value(), newHeight = Chp_Ht->Value();
-    const std::wstring sizeText = L"Taille d'enregistrement " + std::to_wstring(newWidth) + L" x " +
-                                  std::to_wstring(newHeight) + L"  ( au lieu de " + std::to_wstring(Chp_Lrg->Tag) +
-                                  L" x " + std::to_wstring(Chp_Ht->Tag) + L" )";
-    if (!AskYesNo(*this, FillPlaceholders(kSizeQuestion, sizeText))) {
+    const std::wstring sizeText =
+        FillPlaceholders(LoadResString(IDS_SAVE_SIZE), {std::to_wstring(newWidth), std::to_wstring(newHeight),
+                                                        std::to_wstring(Chp_Lrg->Tag), std::to_wstring(Chp_Ht->Tag)});
+    if (!AskYesNo(*this, FillPlaceholders(LoadResString(IDS_SAVE_SIZE_ASK), sizeText))) {
       proceed = false;
     } else {
       const auto filter =
@@ -512,7 +533,7 @@ bool TFrm_SoveImage::SaveChecked() {
       } catch (const std::exception&) {
         // Too large for the library: said like a write failure, nothing written.
         proceed = false;
-        ShowNotice(*this, FillPlaceholders(kNotWritten, Chp_Nom->Text()));
+        ShowNotice(*this, FillPlaceholders(LoadResString(IDS_IMAGE_NOT_SAVED), Chp_Nom->Text()));
       }
     }
   }
@@ -614,13 +635,14 @@ bool TFrm_SoveImage::SaveFormat(int entry, const std::wstring& folder, const std
     Chp_Format->SetItemChecked(entry, false);
     return true;
   } catch (const StoreWriteError& e) {
-    ShowNotice(*this, FillPlaceholders(kNotWritten, e.Path()));
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_IMAGE_NOT_SAVED), e.Path()));
   } catch (const FileWriteError& e) {
-    ShowNotice(*this, FillPlaceholders(kNotWritten, e.Path()));
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_IMAGE_NOT_SAVED), e.Path()));
   } catch (const std::exception&) {
     // Whatever the library raised mid-attempt: said, and the attempt ends
     // as a cancelled one does; what was written stays written.
-    ShowNotice(*this, FillPlaceholders(kNotWritten, target.empty() ? folder + name + format.ext : target));
+    ShowNotice(*this, FillPlaceholders(LoadResString(IDS_IMAGE_NOT_SAVED),
+                                       target.empty() ? folder + name + format.ext : target));
   }
   return false;
 }

@@ -89,6 +89,7 @@ class TFrm_SoveImage : public win::Form {
  protected:
   bool PreviewKey(const MSG& msg) override;
   void PaintStatusText(const DRAWITEMSTRUCT& dis, const std::wstring& text) override;
+  void OnLanguageChanged() override;
 
  private:
   void ShowSizePanel(bool on);
@@ -104,6 +105,7 @@ class TFrm_SoveImage : public win::Form {
   void SaveFrameList(std::wstring& target, img::TImageFileType type, int choice, bool& skipped);
 
   int topDesignHeight_ = 0;
+  std::wstring callerCaption_;
 };
 
 // Saves fileName again through the dialog. resultList is emptied first and,

@@ -293,13 +293,22 @@ void TFrm_CapNewSel::Prepare(int kind) {
     for (win::Control* part : {Pan_Sel, Pan_Sel2, Lab_Z}) part->SetVisible(false);
     RzLabel3->SetVisible(true);
     Nbt_Exit2->SetVisible(true);
-    Lab_Cap->SetText(L"Tableau de bord...");
+    Lab_Cap->SetText(LoadResString(IDS_DASHBOARD));
     view.Interaction = win::MouseInteraction::None;
     view.WheelZoom = false;
   } else {
     SelectTool(L"Nbt_SelRect");
   }
   LayoutDashboard();
+}
+
+void TFrm_CapNewSel::OnLanguageChanged() {
+  // The dashboard's title is set by code: the object prompt or the tool's hint.
+  if (!Lab_Cap || Lab_Cap->Text().empty()) return;  // not built or not prepared yet
+  if (ObjectMode())
+    Lab_Cap->SetText(LoadResString(IDS_DASHBOARD));
+  else if (const win::Control* tool = Find(tool_))
+    Lab_Cap->SetText(tool->Hint());
 }
 
 void TFrm_CapNewSel::LayoutDashboard() {

@@ -94,6 +94,9 @@ class TFrm_CapNewSel : public win::Form {
   win::Control* Lab_Souris = nullptr;
   win::Control* Lab_Y = nullptr;
 
+ protected:
+  void OnLanguageChanged() override;
+
  private:
   void Timer1Timer();
   void ImgMouseDown(int button, int x, int y);

@@ -25,8 +25,6 @@ const win::ControlDesign kDesign[] = {
     {Kind::StatusBar, L"Stb_1", nullptr, 0, kClientH - 20, kClientW, 20},
 };
 
-const wchar_t kStatusText[] = L"Double clic sur un dossier pour quitter l'historique en validant ce dossier";
-
 }  // namespace
 
 std::wstring HistoDirsFile(const std::wstring& listName) { return DataFolder + listName + L".Txt"; }
@@ -107,7 +105,11 @@ bool TFrm_HistoDirs::PreviewKey(const MSG& msg) {
 }
 
 void TFrm_HistoDirs::PaintStatusText(const DRAWITEMSTRUCT& dis, const std::wstring&) {
-  Form::PaintStatusText(dis, kStatusText);
+  Form::PaintStatusText(dis, LoadResString(IDS_HISTODIRS_STATUS));
+}
+
+void TFrm_HistoDirs::OnLanguageChanged() {
+  if (Stb_1) ::InvalidateRect(Stb_1->Hwnd(), nullptr, TRUE);  // its text is read as it paints
 }
 
 bool ShowHistoDirs(win::Form& owner, const std::wstring& listName, std::wstring& folder) {

@@ -36,6 +36,7 @@ class TFrm_HistoDirs : public win::Form {
  protected:
   bool PreviewKey(const MSG& msg) override;
   void PaintStatusText(const DRAWITEMSTRUCT& dis, const std::wstring& text) override;
+  void OnLanguageChanged() override;
 };
 
 // True when the user picked a folder of the list; an empty list only shows

@@ -75,6 +75,31 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_OBJECT_NOT_GRABBED,
      L"L'image de l'objet n'a pas pu \u00EAtre lue \u00E0 l'\u00E9cran.\n ( aucune image de capture n'a "
      L"\u00E9t\u00E9 enregistr\u00E9e )"},
+    // Folder history.
+    {IDS_HISTODIRS_STATUS, L"Double clic sur un dossier pour quitter l'historique en validant ce dossier"},
+    // Prefix list.
+    {IDS_PREFIX_DELETE_ASK, L"Confirmez la suppression du pr\u00E9fixe\n\" \u00A70 \""},
+    {IDS_PREFIX_NOT_SAVED, L"La liste des pr\u00E9fixes n'a pas pu \u00EAtre enregistr\u00E9e...\n\u00A70"},
+    {IDS_PREFIX_COLUMN, L" Recherche active sur le d\u00E9but du nom..."},
+    {IDS_INDEX_COLUMN, L"Indice"},
+    {IDS_PREFIX_COUNT, L"\u00A70 Pr\u00E9fixes"},
+    {IDS_PREFIX_NAME_LABEL, L"Pr\u00E9fixe pour renommer les fichiers"},
+    // Save as.
+    {IDS_BMP_MONOCHROME, L"Noir & blanc"},
+    {IDS_BMP_16_COLOURS, L"16 couleurs"},
+    {IDS_BMP_256_COLOURS, L"256 couleurs"},
+    {IDS_BMP_TRUE_COLOUR, L"16 M\u00B0"},
+    {IDS_BMP_TRUE_COLOUR_32, L"16 M\u00B0 (32bit)"},
+    {IDS_PAPER_LETTER, L"Lettre"},
+    {IDS_PAPER_LEGAL, L"L\u00E9gal"},
+    {IDS_PAPER_IMAGE_PIXELS, L"Pixels de l'image"},
+    {IDS_SAVE_SIZE, L"Taille d'enregistrement \u00A70 x \u00A71  ( au lieu de \u00A72 x \u00A73 )"},
+    {IDS_SAVE_SIZE_ASK,
+     L"La taille indiqu\u00E9e est diff\u00E9rente de celle de l'image\n\u00A70\n\n"
+     L"Confirmez que l'image doit \u00EAtre enregistr\u00E9e \u00E0 cette taille..."},
+    {IDS_IMAGE_NOT_SAVED, L"\u00A70\nImpossible d'enregistrer l'image dans ce fichier..."},
+    // Selection screen.
+    {IDS_DASHBOARD, L"Tableau de bord..."},
 };
 
 }  // namespace

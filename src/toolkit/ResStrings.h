@@ -57,6 +57,26 @@ enum ResStringId : int {
   IDS_DRIVE_CDROM = 29,             // "Lecteur CD"
   IDS_DRIVE_NETWORK = 30,           // "Lecteur réseau"
   IDS_DRIVE_RAMDISK = 31,           // "Disque virtuel"
+  // Dialogs of the toolkit, the browser and the selection screen: 100-299.
+  IDS_HISTODIRS_STATUS = 100,   // the folder history's status line
+  IDS_PREFIX_DELETE_ASK = 110,  // "Confirmez la suppression du préfixe..."
+  IDS_PREFIX_NOT_SAVED = 111,   // the prefix list §0 could not be written
+  IDS_PREFIX_COLUMN = 112,      // " Recherche active sur le début du nom..."
+  IDS_INDEX_COLUMN = 113,       // "Indice"
+  IDS_PREFIX_COUNT = 114,       // "§0 Préfixes"
+  IDS_PREFIX_NAME_LABEL = 115,  // "Préfixe pour renommer les fichiers"
+  IDS_BMP_MONOCHROME = 120,     // "Noir & blanc", then the other BMP depths in order
+  IDS_BMP_16_COLOURS = 121,
+  IDS_BMP_256_COLOURS = 122,
+  IDS_BMP_TRUE_COLOUR = 123,
+  IDS_BMP_TRUE_COLOUR_32 = 124,
+  IDS_PAPER_LETTER = 125,        // "Lettre"
+  IDS_PAPER_LEGAL = 126,         // "Légal"
+  IDS_PAPER_IMAGE_PIXELS = 127,  // "Pixels de l'image"
+  IDS_SAVE_SIZE = 128,           // "Taille d'enregistrement §0 x §1  ( au lieu de §2 x §3 )"
+  IDS_SAVE_SIZE_ASK = 129,       // save at a size other than the picture's (§0)?
+  IDS_IMAGE_NOT_SAVED = 130,     // "§0\nImpossible d'enregistrer l'image dans ce fichier..."
+  IDS_DASHBOARD = 200,           // "Tableau de bord..."
 };
 
 // The text in the language in force, or an empty one for an unknown number.

@@ -534,6 +534,13 @@ void TFrm_seldir::Timer1Timer() {
   Dir_T.Control()->Focus();
 }
 
+void TFrm_seldir::SetCallerCaption(const std::wstring& caption) {
+  callerCaption_ = caption;
+  SetCaption(L" " + (IsBlank(caption) ? LoadResString(IDS_SELDIR_CAPTION) : caption));
+}
+
+void TFrm_seldir::OnLanguageChanged() { SetCallerCaption(callerCaption_); }
+
 void TFrm_seldir::RefreshState() {
   QuietDriveErrors quiet;
   Writable = FolderIsWritable(Dir_T.SelectedFolder());
@@ -607,7 +614,7 @@ bool ShowSelDir(win::Form& owner, std::wstring& folder, const std::wstring& capt
                 int offset, bool allowNewFolder) {
   TFrm_seldir dlg(owner);
   dlg.PurposeKey = purposeKey;
-  dlg.SetCaption(L" " + (IsBlank(caption) ? LoadResString(IDS_SELDIR_CAPTION) : caption));
+  dlg.SetCallerCaption(caption);
   dlg.Nbt_NewDir->SetVisible(allowNewFolder);
   PlaceByOwner(dlg.Hwnd(), owner.Hwnd(), offset);
   dlg.Timer1.SetEnabled(true);

@@ -102,12 +102,16 @@ class TFrm_seldir : public win::Form {
   void Nbt_NewDirClick();
   void Nbt_OkClick();
   void Nbt_CancelClick();
+  // The caller's caption, blank for the usual one; kept through a language switch.
+  void SetCallerCaption(const std::wstring& caption);
 
  protected:
   bool PreviewKey(const MSG& msg) override;
+  void OnLanguageChanged() override;
 
  private:
   win::Form& owner_;
+  std::wstring callerCaption_;
 };
 
 // The default folder of a purpose: the program's Captures\ for "CAPTURE".
