@@ -4,6 +4,7 @@
 
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/ResStrings.h"
 #include "win/Form.h"
 #include "win/PopupMenu.h"
 
@@ -58,8 +59,6 @@ constexpr ControlTopic kControlTopics[] = {
     {help::SaveAs, L"Nbt_Home", help::SaveAsFolders},
     {help::SaveAs, L"Nbt_NewDir", help::SaveAsFolders},
 };
-
-constexpr wchar_t kWhatsThis[] = L"Qu'est-ce que c'est ?";
 
 std::wstring& CurrentHelpFile() {
   static std::wstring file;
@@ -135,7 +134,7 @@ bool HandleRequest(win::Form& form, const win::HelpRequest& request) {
       win::PopupMenu menu;
       const HWND caller = form.Hwnd();
       const POINT at = request.at;
-      menu.Add(L"WhatsThis", kWhatsThis, [caller, topic, at] { ShowHelpPopup(caller, topic, at); });
+      menu.Add(L"WhatsThis", LoadResString(IDS_WHATS_THIS), [caller, topic, at] { ShowHelpPopup(caller, topic, at); });
       menu.Popup(caller, at);
       return true;
     }

@@ -55,6 +55,7 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_CAPTURE_CANCELLED,
      L"Abandon de la capture en cours...\n ( aucune image de capture n'a \u00E9t\u00E9 enregistr\u00E9e )"},
     {IDS_DEST_FOLDER_CAPTION, L"Dossier de destination des captures..."},
+    {IDS_WHATS_THIS, L"Qu'est-ce que c'est ?"},
     {IDS_QUIT_OR_REDUCE,
      L"Souhaitez-vous quitter ou r\u00E9duire le programme ?\nValidez le bouton correspondant \u00E0 votre choix..."},
     {IDS_QUIT, L"Quitter"},
