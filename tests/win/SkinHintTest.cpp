@@ -356,9 +356,8 @@ TEST(HintWindow, DISABLED_Screenshot) {
   SaveScreenShot(f.Hwnd(), ProgramFolder() + L"..\\screenshots\\hint-" + std::to_wstring(dpi) + L".png");
 }
 
-// Passes alone, not yet reliably after the others under Wine: the bar hears
-// of the pointer late.
-TEST(HintWindow, DISABLED_ShowsTheHintOfACommandBarItem) {
+// An item of the command bar has its hint as a control has.
+TEST(HintWindow, ShowsTheHintOfACommandBarItem) {
   MainWindow w;
   TFrm_MainCap& f = w.form;
   f.SaveCapture(w.Shot(64, 48));
@@ -369,6 +368,9 @@ TEST(HintWindow, DISABLED_ShowsTheHintOfACommandBarItem) {
   f.UpdateCommandStates();
   ForegroundOn(f.Hwnd());
   HintClock clock;
+  // From a control the window surely tracks, onto the bar: the bar hears the
+  // pointer arrive, whatever an earlier test left under it.
+  Hover(f[L"Nbt_Kit"]);
   const RECT item = f.Bar_Cap().ItemRect(L"Dxb_Tools");
   HoverAt(f, f.Bar_Cap().Hwnd(), {(item.left + item.right) / 2, (item.top + item.bottom) / 2},
           L"Gestion de l'image en cours");
