@@ -154,21 +154,26 @@ void CollectNativeTexts(const FormTexts& form, std::map<std::wstring, std::wstri
     }
 }
 
-void Form::ApplyLanguage(bool formCaption) {
+void Form::ApplyLanguage(bool atSwitch) {
   const Localizer& lang = Localizer::Instance();
-  auto text = [&](const std::wstring& control, const std::wstring& property, const std::wstring& native) {
-    return formName_.empty() ? native : lang.Text(TextKey(formName_, control, property), native);
+  // At Build the native texts are already on the controls: only a
+  // translation is worth setting. At a switch the native ones come back too.
+  auto shown = [&](const std::wstring& key, const std::wstring& native) -> const std::wstring* {
+    const std::wstring* t = formName_.empty() ? nullptr : lang.Find(key);
+    return t ? t : atSwitch ? &native : nullptr;
   };
-  if (formCaption && !designCaption_.empty()) SetCaption(text(L"", L"Caption", designCaption_));
+  // The form's caption is the code's to set at Build.
+  if (atSwitch && !designCaption_.empty())
+    SetCaption(*shown(TextKey(formName_, L"", L"Caption"), designCaption_));
   for (auto& c : controls_) {
-    if (!c->designCaption_.empty()) c->SetText(text(c->name_, L"Caption", c->designCaption_));
-    if (!c->designHint_.empty()) c->hint_ = text(c->name_, L"Hint", c->designHint_);
+    if (!c->designCaption_.empty())
+      if (const std::wstring* t = shown(TextKey(formName_, c->name_, L"Caption"), c->designCaption_)) c->SetText(*t);
+    if (!c->designHint_.empty())
+      if (const std::wstring* t = shown(TextKey(formName_, c->name_, L"Hint"), c->designHint_)) c->hint_ = *t;
     if (!c->designItems_.empty()) {
       std::vector<std::wstring> items;
       for (size_t i = 0; i < c->designItems_.size(); ++i)
-        items.push_back(formName_.empty() ? c->designItems_[i]
-                                          : lang.Text(ItemKey(formName_, c->name_, L"Items", static_cast<int>(i)),
-                                                      c->designItems_[i]));
+        items.push_back(lang.Text(ItemKey(formName_, c->name_, L"Items", static_cast<int>(i)), c->designItems_[i]));
       const int index = c->ItemIndex();
       c->SetItems(items);
       c->SetItemIndex(index);

@@ -320,9 +320,8 @@ class Form : public Window {
   LRESULT ControlColor(HDC dc, HWND ctl, bool& handled);
   void TrackHint(HWND under);
   void ApplyDpi(int newDpi, const RECT& suggested);
-  // The design's texts in the language in force; the form's caption too
-  // when asked (at a switch: at Build it is the code's to set).
-  void ApplyLanguage(bool formCaption);
+  // The design's texts in the language in force, at Build and at a switch.
+  void ApplyLanguage(bool atSwitch);
 
   std::vector<std::unique_ptr<Control>> controls_;
   std::map<std::wstring, Control*> byName_;
