@@ -1,6 +1,8 @@
 #include "win/ControlKinds.h"
 
+#include <array>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "win/CommandBar.h"
@@ -123,6 +125,11 @@ class ContainerWindow {
 
 // What the kinds do with a control's and its form's own state.
 struct KindTable {
+  // Kinds after the built-in ones, in the order of Kind.
+  static std::array<std::optional<KindInfo>, 1>& Late() {
+    static std::array<std::optional<KindInfo>, 1> late;
+    return late;
+  }
   // ------------------------------------------------ combo and list boxes
   template <const ListMessages& M>
   static int MsgCount(const Control& c) {
@@ -580,7 +587,13 @@ struct KindTable {
                k.items = &kListViewItems;
              }),
     };
-    static_assert(std::size(table) == static_cast<size_t>(Kind::ListView) + 1, "one entry for each kind");
+    static_assert(std::size(table) == static_cast<size_t>(Kind::ListView) + 1, "one entry for each built-in kind");
+    if (kind > Kind::ListView) {
+      const auto& late = Late();
+      const auto& info = late[static_cast<size_t>(kind) - std::size(table)];
+      if (!info) throw std::logic_error("a control kind whose library did not register it");
+      return *info;
+    }
     const KindInfo& info = table[static_cast<size_t>(kind)];
     if (info.kind != kind) throw std::logic_error("the table of kinds is out of the order of Kind");
     return info;
@@ -588,6 +601,11 @@ struct KindTable {
 };
 
 const KindInfo& InfoOf(Kind kind) { return KindTable::Info(kind); }
+
+void RegisterKind(const KindInfo& info) {
+  if (info.kind <= Kind::ListView) throw std::logic_error("a built-in kind cannot be registered again");
+  KindTable::Late()[static_cast<size_t>(info.kind) - static_cast<size_t>(Kind::ListView) - 1] = info;
+}
 
 UINT ListLeftMessage() {
   static const UINT msg = ::RegisterWindowMessageW(L"VexaForm.ListRowLeft");

@@ -39,6 +39,7 @@ enum class Kind {
   ThumbStrip,  // win::ThumbStrip
   CommandBar,  // win::CommandBar
   ListView,    // report-style list: columns, whole-row selection, optional check boxes
+  Grid,        // the list grid; its library registers the kind (RegisterKind)
 };
 
 // Kind-specific design flags.
@@ -123,6 +124,10 @@ struct KindInfo {
 };
 
 const KindInfo& InfoOf(Kind kind);
+
+// Kinds whose code lives in a layer above this one register here before a
+// form asks for them; asking for one not registered throws.
+void RegisterKind(const KindInfo& info);
 
 // Posted by a list view whose row lost the selection, to report a list left
 // with no row once the change is over.

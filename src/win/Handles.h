@@ -71,6 +71,11 @@ struct MenuTraits {
   static Handle Invalid() { return nullptr; }
   static void Close(Handle h) { ::DestroyMenu(h); }
 };
+struct RegKeyTraits {
+  using Handle = HKEY;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::RegCloseKey(h); }
+};
 struct WindowTraits {
   using Handle = HWND;
   static Handle Invalid() { return nullptr; }
@@ -89,6 +94,7 @@ using UniqueMemoryDC = UniqueHandle<MemoryDCTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
+using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 
 // A window's DC from GetDC, released with the window it came from.
 class WindowDC {
