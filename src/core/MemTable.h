@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,6 +77,24 @@ struct FieldDef {
 // float or date-time (double), boolean.
 using FieldValue = std::variant<std::monostate, std::wstring, std::int64_t, double, bool>;
 
+// A date picture tokenised once, for readers of many values.
+class CompiledDateFormat {
+ public:
+  explicit CompiledDateFormat(const DateTimeFormat& fmt);
+  // Same result as TextToDateTime with the format it was made from.
+  bool Read(std::wstring_view text, double& value) const;
+
+ private:
+  struct Token {
+    wchar_t Letter = 0;  // 0 for literal text
+    int Count = 0;
+    std::wstring Literal;
+  };
+  friend struct DatePictureAccess;
+  DateTimeFormat fmt_;
+  std::vector<Token> date_, time_;
+};
+
 class MemTableError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -83,11 +102,50 @@ class MemTableError : public std::runtime_error {
 
 enum class TableState { Inactive, Browse, Edit, Insert };
 
+// Told of every change of the records, after it is made and before the
+// single-slot events. Rows are record indices at the time of the call.
+class TableListener {
+ public:
+  virtual ~TableListener() = default;
+  virtual void Reset() {}              // opened, closed, emptied or loaded: anything may have changed
+  virtual void Inserted(int /*row*/) {}  // a new record at row; rows from there on moved up by one
+  virtual void Updated(int /*row*/) {}   // a posted edit
+  virtual void Deleted(int /*row*/) {}   // the record at row is gone; rows above it moved down by one
+};
+
+// Keeps a listener subscribed while it lives. Outliving the table is fine.
+class TableSubscription {
+ public:
+  TableSubscription() = default;
+  TableSubscription(TableSubscription&& other) noexcept;
+  TableSubscription& operator=(TableSubscription&& other) noexcept;
+  TableSubscription(const TableSubscription&) = delete;
+  TableSubscription& operator=(const TableSubscription&) = delete;
+  ~TableSubscription() { Unsubscribe(); }
+  void Unsubscribe();
+  bool Active() const;
+
+ private:
+  friend class MemTable;
+  struct Slots;
+  TableSubscription(std::weak_ptr<Slots> slots, std::uint64_t id) : slots_(std::move(slots)), id_(id) {}
+  std::weak_ptr<Slots> slots_;
+  std::uint64_t id_ = 0;
+};
+
+// What the bulk reader did: records read, and lines that could not be read
+// (kept in their place like LoadFromLines keeps them; see UnreadLines).
+struct TableLoadReport {
+  std::size_t Records = 0;
+  std::size_t Damaged = 0;
+};
+
 class MemTable {
  public:
   using Event = std::function<void(MemTable&)>;
 
-  MemTable() = default;
+  MemTable();
+  ~MemTable();
   MemTable(const MemTable&) = delete;
   MemTable& operator=(const MemTable&) = delete;
 
@@ -111,7 +169,7 @@ class MemTable {
   TableState State() const { return state_; }
 
   // Navigation posts a pending edit first.
-  int RecordCount() const { return static_cast<int>(records_.size()); }
+  int RecordCount() const { return static_cast<int>(recIds_.size()); }
   int RecNo() const { return cur_; }  // index of the current record; -1 when there is none
   bool Eof() const { return eof_; }   // Next went past the last record, or no record
   bool Bof() const { return bof_; }   // Prior went before the first record, or no record
@@ -152,8 +210,27 @@ class MemTable {
 
   // Any record, without moving the current row.
   std::int64_t RecIdAt(int index) const;
-  const FieldValue& ValueAt(int index, int field) const;
+  FieldValue ValueAt(int index, int field) const;
   std::wstring TextAt(int index, int field) const;
+
+  // Cell reads for painters and sorters: no allocation, no range check
+  // beyond debug builds' (index and field must be valid).
+  // A text field's view points into the table and lives until the next
+  // change of the records; other kinds are written as TextAt does into a
+  // buffer of the table reused by the next such call.
+  std::wstring_view TextView(int index, int field) const;
+  // The text of any cell into `out` (its storage reused).
+  void CellText(int index, int field, std::wstring& out) const;
+  // Integers, floats and date-times as numbers, booleans as 0 or 1; an empty
+  // cell and a text field give 0.
+  double Number(int index, int field) const;
+  bool IsNullAt(int index, int field) const;
+  // Bumped by every change of the records, so caches can tell they are old.
+  std::uint64_t Generation() const { return generation_; }
+
+  // Listeners of record changes (see TableListener); the single-slot events
+  // above stay for the stores.
+  [[nodiscard]] TableSubscription Subscribe(TableListener& listener);
 
   // The editing text of a value and back; false when the text does not fit
   // the field's kind. Floats use the process-wide decimal separator.
@@ -168,12 +245,34 @@ class MemTable {
   // false then.
   bool LoadFromLines(const std::vector<std::wstring>& lines);
   std::vector<std::wstring> SaveToLines() const;
+  // The same reading from the whole decoded text of a file (lines cut at CR
+  // LF, LF or CR), parsed in chunks on every core. Same result as
+  // LoadFromLines(SplitTextLines(text)); false when a line could not be read.
+  bool LoadFromText(std::wstring_view text, TableLoadReport* report = nullptr);
+  // Lines that could not be read, each with the number of records before it.
+  const std::vector<std::pair<std::size_t, std::wstring>>& UnreadLines() const { return unreadLines_; }
+  // Bytes held by the records (columns, text arenas, kept lines).
+  std::size_t MemoryUsed() const;
 
  private:
   struct Record {
     std::int64_t RecId = 0;
     std::vector<FieldValue> Values;
   };
+
+  // One field's values in row order: the vector of its kind, a null bit
+  // per row, and texts as offset and length into one arena.
+  struct Column {
+    std::vector<std::int64_t> Ints;  // Integer
+    std::vector<double> Nums;        // Float, DateTime
+    std::vector<std::uint8_t> Bools; // Boolean
+    std::vector<std::uint32_t> TextOffset, TextLength;
+    std::vector<wchar_t> Arena;
+    std::size_t ArenaGarbage = 0;  // characters no row points to any more
+    std::vector<std::uint64_t> Null;
+  };
+  struct Piece;  // a chunk of parsed lines, appended whole
+  friend struct TableLoader;
 
   void CheckActive() const;
   void CheckBrowseMode();
@@ -182,9 +281,22 @@ class MemTable {
   const FieldValue& CurrentValue(int field) const;
   void SetValue(int field, FieldValue value);
   std::vector<std::wstring> SplitLine(const std::wstring& line) const;
+  FieldValue StoredValue(int index, int field) const;
+  void StoreRow(int index, const std::vector<FieldValue>& values, bool append);
+  void EraseRow(int index);
+  void ClearRecords();
+  void CompactArena(Column& c);
+  void AppendPiece(Piece& piece);
+  void NotifyReset();
+  template <class F>
+  void Notify(F&& f);
 
   std::vector<FieldDef> fields_;
-  std::vector<Record> records_;
+  std::vector<Column> columns_;
+  std::vector<std::int64_t> recIds_;
+  std::shared_ptr<TableSubscription::Slots> slots_;
+  mutable std::wstring scratch_;
+  std::uint64_t generation_ = 0;
   // Per field, each value (lower case) and the first record holding it;
   // dropped by every change of the records.
   mutable std::unordered_map<int, std::unordered_map<std::wstring, int>> index_;
