@@ -35,7 +35,7 @@ struct CellFacts {
   int siblingIndex = 0;  // among the rows of its group (the whole list without grouping)
   int groupSize = 0;     // rows in that group
 
-  int column = -1;    // grid column index, -1 for a group text spanning the row
+  int column = -1;    // grid column index; a group text: its grouping column
   int position = 0;   // visible position of the column
   std::wstring_view fieldName;
 
