@@ -271,7 +271,7 @@ double RoundHalfAway(double x, int decimals) {
   const double scaled = std::fabs(x) * scale;
   if (scaled >= 9007199254740992.0) return x;  // no fraction left to round
   const double r = std::trunc(scaled + 0.5) / scale;
-  return x < 0 ? -r : r;
+  return r == 0 ? 0 : x < 0 ? -r : r;
 }
 
 }  // namespace vexa::grid
