@@ -75,23 +75,17 @@ void BaseStyle(const QVAddOn& a, const ResolvedAddOn& r, const CellFacts& f, Cel
   s.align = f.align;
   s.formulaApplied = false;
   switch (f.kind) {
-    case NodeKind::Data:
-      s.back = f.columnColor;
-      break;
+    case NodeKind::Data: s.back = f.columnColor; break;
     case NodeKind::Group:
       s.back = f.groupColor;
       BuildGroupText(a, f.groupCaption, f.text, s.text);
       break;
-    case NodeKind::GroupSum:
-      s.back = f.groupColor;
-      break;
+    case NodeKind::GroupSum: s.back = f.groupColor; break;
     case NodeKind::GroupFooter:
       s.back = a.Groupes.GroupNodeDegrade ? GroupLevelColor(a, r, f.groupColor, f.level, f.groupCount) : f.footerColor;
       if (a.Groupes.FooterRowCellColorActive) s.back = r.FooterRowCellColor;
       break;
-    case NodeKind::Footer:
-      s.back = f.footerColor;
-      break;
+    case NodeKind::Footer: s.back = f.footerColor; break;
   }
   // The grid's own highlight of selected rows, as the handler receives it.
   if (IsRowCell(f.kind) && f.selected) {
@@ -140,8 +134,7 @@ bool Formula(const CellHooks& h, const CellFacts& f, CellStyle& s) {
 }
 }  // namespace
 
-void DrawCellRules(const QVAddOn& a, const ResolvedAddOn& r, const CellHooks& h, const CellFacts& f,
-                   CellStyle& s) {
+void DrawCellRules(const QVAddOn& a, const ResolvedAddOn& r, const CellHooks& h, const CellFacts& f, CellStyle& s) {
   BaseStyle(a, r, f, s);
   if (f.designing) {
     if (h.OwnerDraw) h.OwnerDraw(f, s);

@@ -6,8 +6,7 @@ namespace vexa::grid {
 
 namespace {
 bool IsNavigation(std::uint16_t key) {
-  return key == vk::Prior || key == vk::Next || key == vk::End || key == vk::Home || key == vk::Up ||
-         key == vk::Down;
+  return key == vk::Prior || key == vk::Next || key == vk::End || key == vk::Home || key == vk::Up || key == vk::Down;
 }
 
 // Enter as Tab; on the last tab-stop column it either stays on the row or
@@ -100,8 +99,7 @@ AfterLastColumnPlan AfterLastColumn(const AfterLastColumnFacts& f, const QVAdvan
   return plan;
 }
 
-SelectionRuleResult ApplySelectionRule(std::span<const bool> selectedIsGroup, bool multiSelect,
-                                       const QVAdvanced& adv) {
+SelectionRuleResult ApplySelectionRule(std::span<const bool> selectedIsGroup, bool multiSelect, const QVAdvanced& adv) {
   SelectionRuleResult res;
   res.counted = selectedIsGroup.size();
   if (!multiSelect || adv.SelectGroupNodesActive || selectedIsGroup.size() < 2) return res;

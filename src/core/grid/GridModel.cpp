@@ -14,7 +14,7 @@ Color ResolveColor(Color c, const SysColorFn& sys) {
   if (sys) return sys(index) & 0x00FFFFFFu;
   // Without a system to ask (host tools): the classic Windows 7 scheme.
   switch (index) {
-    case 5:  // COLOR_WINDOW
+    case 5:   // COLOR_WINDOW
     case 14:  // COLOR_HIGHLIGHTTEXT
       return clWhite;
     case 15:  // COLOR_BTNFACE
@@ -23,8 +23,7 @@ Color ResolveColor(Color c, const SysColorFn& sys) {
       return 0x00A0A0A0u;
     case 13:  // COLOR_HIGHLIGHT
       return 0x00FF9933u;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -66,26 +65,29 @@ QVGroups::QVGroups()
       SummaryGroupNeverOnDown(
           Note(L"** Index des groupes de cumuls (0, 1, ...) jamais affichés dans les pieds de groupe **")),
       FixedGroups(Note(L"** Noms des champs des regroupements que l'utilisateur ne peut pas retirer **")),
-      ColulnsNotOnSGTop(Note(L"** Noms des champs des colonnes dont le cumul n'est pas affiché sur la ligne de groupe **")),
+      ColulnsNotOnSGTop(
+          Note(L"** Noms des champs des colonnes dont le cumul n'est pas affiché sur la ligne de groupe **")),
       GroupNotBold(Note(L"** Noms des champs dont le texte de groupe n'est pas en gras **")) {}
 
 QVFormules::QVFormules()
-    : SummaryGroupFormules(FormulaNote(
-          L"** Format à saisir pour les formules des colonnes des sous-totaux ou cumuls intermédiaires **",
-          {L"Saisir l'index du SG sur 2 caractères (00..01..)",
-           L"Suivi du nom du champ de la colonne affichée puis du signe = (exemple : 00MONTANT=)"})),
+    : SummaryGroupFormules(
+          FormulaNote(L"** Format à saisir pour les formules des colonnes des sous-totaux ou cumuls intermédiaires **",
+                      {L"Saisir l'index du SG sur 2 caractères (00..01..)",
+                       L"Suivi du nom du champ de la colonne affichée puis du signe = (exemple : 00MONTANT=)"})),
       FooterFormules(
           FormulaNote(L"** Format à saisir pour les formules des colonnes totaux ou cumuls de bas de grille **",
                       {L"Saisir le nom du champ de la colonne affichée suivi du signe = (exemple : MONTANT=)"})),
-      CellsFormules(FormulaNote(L"** Format à saisir pour les formules des colonnes des cellules **",
-                                {L"Saisir le nom du champ de la colonne affichée suivi du signe = (exemple : MONTANT=)"})),
+      CellsFormules(
+          FormulaNote(L"** Format à saisir pour les formules des colonnes des cellules **",
+                      {L"Saisir le nom du champ de la colonne affichée suivi du signe = (exemple : MONTANT=)"})),
       Expressions({L"** Format à saisir pour les expressions **",
                    L"Une première ligne avec le code identifiant de l'expression",
                    L"Puis les instructions, où les lettres A, B, C ... désignent les arguments dans l'ordre",
                    L"Le résultat est affecté au terme Result (exemple : Result := (A + B) * C)",
                    L"Et pour terminer le bloc une dernière ligne avec le mot clé FIN", kSeparatorNote, kHyphens}),
-      ExpressionsFonctions({L"** Saisir ici une suite de nom de fonctions qui pourront être utilsées dans les expressions",
-                            L"puis récupérées et exploitées dans l'évènement de la grille décisionnelle"}) {}
+      ExpressionsFonctions(
+          {L"** Saisir ici une suite de nom de fonctions qui pourront être utilsées dans les expressions",
+           L"puis récupérées et exploitées dans l'évènement de la grille décisionnelle"}) {}
 
 QVExcel::QVExcel() : ExcelFormules(Note(L"** Formules de l'export vers Excel **")) {}
 
@@ -116,31 +118,56 @@ QVTextes::QVTextes()
       ChoixExportExcelLabCaption(L"Nom du fichier Excel qui sera généré :"),
       ChoixExportExcel({L"Export sans formules (rapport statique)", L"Export avec formules (feuille de calcul)"}),
       HintsCustomResBtn({
-          L"CMZ", L"Ouvrir l'expert de configuration de la liste",
-          L"UNDO", L"Revenir à la configuration par défaut de la liste",
-          L"SOVECMZ", L"Sauvegarder la configuration actuelle de la liste",
-          L"LOADCUSTOMCONFIG", L"Charger une configuration de la liste précédemment sauvée",
-          L"EXPAND", L"Ouvrir toute l'arborescence de la liste",
-          L"COLLAPSE", L"Fermer toute l'arborescence de la liste",
-          L"EXPANDLEVEL", L"Ouvrir le niveau suivant de l'arborescence",
-          L"COLLAPSELEVEL", L"Fermer le niveau de l'arborescence",
-          L"CLEARFILTER", L"Réinitialiser le filtre en cours",
-          L"SHOWPREVIEW", L"Afficher / Masquer les lignes d'info complémentaires",
-          L"SHOWFOOTER", L"Afficher / Masquer la ligne des cumuls de fin de la liste",
-          L"NOSUMGROUP", L"Activer / Désactiver l'affichage des sous-totaux sur les lignes de groupe",
-          L"SHOWFOOTERROW", L"Afficher / Masquer les sous-totaux",
-          L"AUTOWIDTH", L"Redimensionner \"au mieux\" la largeur des colonnes",
-          L"AUTOHEIGHT", L"Activer / Désactiver le dimensionnement automatique des hauteurs de ligne",
-          L"EXCEL", L"Exporter la liste dans Excel",
-          L"PRINT", L"Imprimer la liste",
-          L"CLEARSELECTION", L"Tout désélectionner",
-          L"REFRESH", L"Rafraîchir les données affichées",
-          L"GROUPDETAIL", L"Afficher l'état de synthèse du groupe sélectionné",
-          L"DESELNODE", L"[MAJ + F3] Désélectionne la ligne et passe à la ligne suivante",
-          L"SELNODE", L"[F3] Sélectionne la ligne et passe à la ligne suivante",
-          L"SELECTALL", L"Tous sélectionner",
-          L"DESELDETAILOFGROUP", L"[Alt + F3] Désélectionner tout le groupe",
-          L"SELDETAILOFGROUP", L"[Ctrl + F3] Sélectionner tout le groupe",
+          L"CMZ",
+          L"Ouvrir l'expert de configuration de la liste",
+          L"UNDO",
+          L"Revenir à la configuration par défaut de la liste",
+          L"SOVECMZ",
+          L"Sauvegarder la configuration actuelle de la liste",
+          L"LOADCUSTOMCONFIG",
+          L"Charger une configuration de la liste précédemment sauvée",
+          L"EXPAND",
+          L"Ouvrir toute l'arborescence de la liste",
+          L"COLLAPSE",
+          L"Fermer toute l'arborescence de la liste",
+          L"EXPANDLEVEL",
+          L"Ouvrir le niveau suivant de l'arborescence",
+          L"COLLAPSELEVEL",
+          L"Fermer le niveau de l'arborescence",
+          L"CLEARFILTER",
+          L"Réinitialiser le filtre en cours",
+          L"SHOWPREVIEW",
+          L"Afficher / Masquer les lignes d'info complémentaires",
+          L"SHOWFOOTER",
+          L"Afficher / Masquer la ligne des cumuls de fin de la liste",
+          L"NOSUMGROUP",
+          L"Activer / Désactiver l'affichage des sous-totaux sur les lignes de groupe",
+          L"SHOWFOOTERROW",
+          L"Afficher / Masquer les sous-totaux",
+          L"AUTOWIDTH",
+          L"Redimensionner \"au mieux\" la largeur des colonnes",
+          L"AUTOHEIGHT",
+          L"Activer / Désactiver le dimensionnement automatique des hauteurs de ligne",
+          L"EXCEL",
+          L"Exporter la liste dans Excel",
+          L"PRINT",
+          L"Imprimer la liste",
+          L"CLEARSELECTION",
+          L"Tout désélectionner",
+          L"REFRESH",
+          L"Rafraîchir les données affichées",
+          L"GROUPDETAIL",
+          L"Afficher l'état de synthèse du groupe sélectionné",
+          L"DESELNODE",
+          L"[MAJ + F3] Désélectionne la ligne et passe à la ligne suivante",
+          L"SELNODE",
+          L"[F3] Sélectionne la ligne et passe à la ligne suivante",
+          L"SELECTALL",
+          L"Tous sélectionner",
+          L"DESELDETAILOFGROUP",
+          L"[Alt + F3] Désélectionner tout le groupe",
+          L"SELDETAILOFGROUP",
+          L"[Ctrl + F3] Sélectionner tout le groupe",
       }) {}
 
 std::wstring QVTextes::HintOfAction(std::wstring_view action) const {
@@ -154,7 +181,8 @@ const std::vector<std::wstring_view>& ActionNames() {
   static const QVTextes defaults;
   static const std::vector<std::wstring_view> names = [] {
     std::vector<std::wstring_view> out;
-    for (std::size_t i = 0; i < defaults.HintsCustomResBtn.size(); i += 2) out.emplace_back(defaults.HintsCustomResBtn[i]);
+    for (std::size_t i = 0; i < defaults.HintsCustomResBtn.size(); i += 2)
+      out.emplace_back(defaults.HintsCustomResBtn[i]);
     return out;
   }();
   return names;

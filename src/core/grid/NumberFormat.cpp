@@ -12,9 +12,7 @@ namespace {
 constexpr int kMaxRoundedDecimals = 18;
 constexpr int kMaxExponentDigits = 4;
 
-void NonFinite(double value, std::wstring& out) {
-  out = std::isnan(value) ? L"NAN" : value < 0 ? L"-INF" : L"INF";
-}
+void NonFinite(double value, std::wstring& out) { out = std::isnan(value) ? L"NAN" : value < 0 ? L"-INF" : L"INF"; }
 
 // Rounds the digit string half away from zero at `keep` digits, judging by
 // the digit after; true when the carry ran out of digits ("999" -> "1000").
@@ -186,9 +184,7 @@ void NumberPicture::FormatSection(const Section& s, double magnitude, bool minus
   bool afterPoint = false;
   for (const Item& item : s.items) {
     switch (item.kind) {
-      case Item::Literal:
-        out += item.ch;
-        break;
+      case Item::Literal: out += item.ch; break;
       case Item::Digit:
         if (!afterPoint) {
           const std::ptrdiff_t idx = intPlace + offset;

@@ -92,12 +92,12 @@ TEST(CellRules, AlternatingColumnsThenLines) {
     int column, sibling;
     Color back;
   } cases[] = {
-      {1, 1, kGrid},     // odd position, odd row
-      {0, 1, kBiColor},  // even position
-      {2, 1, kGrid},     // even position but listed
-      {2, 0, kBiline},   // listed for columns only
+      {1, 1, kGrid},                                       // odd position, odd row
+      {0, 1, kBiColor},                                    // even position
+      {2, 1, kGrid},                                       // even position but listed
+      {2, 0, kBiline},                                     // listed for columns only
       {0, 0, vexa::BlendColor(kBiline, 0xFFFFFF, 3, 12)},  // both tints meet
-      {3, 0, kGrid},     // odd position, listed for lines
+      {3, 0, kGrid},                                       // odd position, listed for lines
   };
   for (const Case& c : cases) EXPECT_EQ(g.Draw(Data(c.sibling, 3, c.column)).back, c.back) << c.column;
 }
@@ -143,8 +143,8 @@ TEST(CellRules, SelectedBoldOnTheFocusedSelectedRowInMultiSelect) {
   g.a.Advanced.SelectedBoldActive = true;
   struct Case {
     bool multi, selected, focused, bold;
-  } cases[] = {{true, true, true, true}, {true, true, false, false}, {true, false, true, false},
-               {false, true, true, false}};
+  } cases[] = {
+      {true, true, true, true}, {true, true, false, false}, {true, false, true, false}, {false, true, true, false}};
   for (const Case& c : cases) {
     CellFacts f = Data(1, 3);
     f.multiSelect = c.multi;
@@ -173,10 +173,14 @@ TEST(CellRules, ZeroCellsBlankUnlessAFormulaApplied) {
     bool numeric, clearZeroCells, formula;
     const wchar_t* shown;
   } cases[] = {
-      {L"0.00", true, true, false, L""},        {L"0.004", true, true, false, L""},
-      {L"-0.009", true, true, false, L""},      {L"0.01", true, true, false, L"0.01"},
-      {L"0", true, false, false, L"0"},         {L"0.00", false, true, false, L"0.00"},
-      {L"0.00", true, true, true, L"0.00"},     {L"0 Préfixes", true, true, false, L"0 Préfixes"},
+      {L"0.00", true, true, false, L""},
+      {L"0.004", true, true, false, L""},
+      {L"-0.009", true, true, false, L""},
+      {L"0.01", true, true, false, L"0.01"},
+      {L"0", true, false, false, L"0"},
+      {L"0.00", false, true, false, L"0.00"},
+      {L"0.00", true, true, true, L"0.00"},
+      {L"0 Préfixes", true, true, false, L"0 Préfixes"},
       {L"1\u00A0000.00", true, true, false, L"1\u00A0000.00"},
   };
   for (const Case& c : cases) {
@@ -341,8 +345,8 @@ TEST(CellRules, ZeroSumsBlankWithClearZeroCumuls) {
     double value;
     bool blank;
   } cases[] = {
-      {NodeKind::Footer, true, true, false, 0.004, true},      {NodeKind::Footer, true, true, false, 0.01, false},
-      {NodeKind::Footer, true, false, false, 0, false},        {NodeKind::Footer, false, true, false, 0, false},
+      {NodeKind::Footer, true, true, false, 0.004, true},       {NodeKind::Footer, true, true, false, 0.01, false},
+      {NodeKind::Footer, true, false, false, 0, false},         {NodeKind::Footer, false, true, false, 0, false},
       {NodeKind::GroupFooter, true, true, false, -0.001, true}, {NodeKind::GroupFooter, true, true, true, 0, false},
       {NodeKind::GroupSum, true, true, false, 0, true},
   };
@@ -380,8 +384,8 @@ TEST(CellRules, SumsOnGroupLines) {
   g.a.Groupes.FooterRowCellColor = 0x00FFFF;
   g.hooks.OnCustomDrawSGOnGroupLine = [](const CellFacts& f, std::wstring_view field, double value,
                                          std::wstring& text) {
-    text = std::wstring(field) + L"=" + std::to_wstring(static_cast<int>(value)) + L"/" +
-           std::to_wstring(f.summaryGroup);
+    text =
+        std::wstring(field) + L"=" + std::to_wstring(static_cast<int>(value)) + L"/" + std::to_wstring(f.summaryGroup);
   };
   CellFacts f = Data(0, 1, 3);
   f.kind = NodeKind::GroupSum;
@@ -419,9 +423,20 @@ TEST(CellRules, NearZeroText) {
   struct Case {
     const wchar_t* text;
     bool zero;
-  } cases[] = {{L"0", true},      {L"0.00", true},     {L"-0.0099", true}, {L"+0.001", true},
-               {L" 0.00 ", true}, {L"0.01", false},    {L"", false},       {L"-", false},
-               {L"0,00", false},  {L"abc", false},     {L"nan", false},    {L"1\u00A0000", false},
-               {L"0\u00A0000.001", true}, {L"+-0", false}, {L"1e-5", true}};
+  } cases[] = {{L"0", true},
+               {L"0.00", true},
+               {L"-0.0099", true},
+               {L"+0.001", true},
+               {L" 0.00 ", true},
+               {L"0.01", false},
+               {L"", false},
+               {L"-", false},
+               {L"0,00", false},
+               {L"abc", false},
+               {L"nan", false},
+               {L"1\u00A0000", false},
+               {L"0\u00A0000.001", true},
+               {L"+-0", false},
+               {L"1e-5", true}};
   for (const Case& c : cases) EXPECT_EQ(TextIsNearZero(c.text), c.zero) << c.text;
 }

@@ -105,9 +105,9 @@ TEST(GridKeys, CtrlKeepsTheSelectionWhileMoving) {
     bool dyna, f3, multi, other, ready;
     bool ctrl;
   } cases[] = {
-      {true, false, false, true, true, true},   {true, false, false, false, true, false},
-      {false, true, true, true, true, true},    {false, true, false, true, true, false},
-      {false, false, true, true, true, false},  {true, false, false, true, false, false},
+      {true, false, false, true, true, true},  {true, false, false, false, true, false},
+      {false, true, true, true, true, true},   {false, true, false, true, true, false},
+      {false, false, true, true, true, false}, {true, false, false, true, false, false},
   };
   for (std::uint16_t code : {vk::Prior, vk::Next, vk::End, vk::Home, vk::Up, vk::Down})
     for (const Case& c : cases) {

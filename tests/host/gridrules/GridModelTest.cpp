@@ -24,8 +24,8 @@ TEST(GridModel, DefaultsOfTheAddOn) {
   EXPECT_EQ(a.Advanced.FirstBandMaxPcent, 80);
   EXPECT_TRUE(a.Advanced.ShowGroupOnAutoCmz);
   EXPECT_TRUE(a.Advanced.ShowExpandButton);
-  for (TStateClearFilter level : {a.Advanced.ClearFilterLevel, a.Advanced.CmzExitLevel, a.Advanced.UndoExitLevel,
-                                  a.Advanced.LoadCustomExitLevel})
+  for (TStateClearFilter level :
+       {a.Advanced.ClearFilterLevel, a.Advanced.CmzExitLevel, a.Advanced.UndoExitLevel, a.Advanced.LoadCustomExitLevel})
     EXPECT_EQ(level, TStateClearFilter::ToutExpand);
   EXPECT_EQ(static_cast<int>(a.Advanced.ConfigDefault), 9);
   EXPECT_EQ(static_cast<int>(TStateClearFilter::DernierGroupe), 3);
@@ -48,8 +48,8 @@ TEST(GridModel, TextsInFrench) {
   EXPECT_EQ(t.DlgLoadCongigTitre, L"Sélectionner la configuration à mettre en place");
   EXPECT_EQ(t.ChoixExportExcelLabCaption, L"Nom du fichier Excel qui sera généré :");
   EXPECT_TRUE(t.CaptionGroupDetail.empty());
-  EXPECT_EQ(t.ChoixExportExcel, (StringList{L"Export sans formules (rapport statique)",
-                                            L"Export avec formules (feuille de calcul)"}));
+  EXPECT_EQ(t.ChoixExportExcel,
+            (StringList{L"Export sans formules (rapport statique)", L"Export avec formules (feuille de calcul)"}));
   EXPECT_EQ(t.HintOfAction(L"autowidth"), L"Redimensionner \"au mieux\" la largeur des colonnes");
   EXPECT_EQ(t.HintOfAction(L"SELNODE"), L"[F3] Sélectionne la ligne et passe à la ligne suivante");
   EXPECT_EQ(t.HintOfAction(L"GROUPPANEL"), L"");
@@ -57,16 +57,37 @@ TEST(GridModel, TextsInFrench) {
 
 TEST(GridModel, EveryPanelButtonHasADefaultHint) {
   const QVTextes t;
-  for (const wchar_t* action :
-       {L"REFRESH", L"CMZ", L"UNDO", L"SOVECMZ", L"LOADCUSTOMCONFIG", L"EXPAND", L"COLLAPSE", L"EXPANDLEVEL",
-        L"COLLAPSELEVEL", L"CLEARFILTER", L"SELNODE", L"DESELNODE", L"SELDETAILOFGROUP", L"DESELDETAILOFGROUP",
-        L"SELECTALL", L"CLEARSELECTION", L"SHOWPREVIEW", L"SHOWFOOTER", L"NOSUMGROUP", L"SHOWFOOTERROW",
-        L"AUTOWIDTH", L"AUTOHEIGHT", L"EXCEL", L"PRINT", L"GROUPDETAIL"})
+  for (const wchar_t* action : {L"REFRESH",
+                                L"CMZ",
+                                L"UNDO",
+                                L"SOVECMZ",
+                                L"LOADCUSTOMCONFIG",
+                                L"EXPAND",
+                                L"COLLAPSE",
+                                L"EXPANDLEVEL",
+                                L"COLLAPSELEVEL",
+                                L"CLEARFILTER",
+                                L"SELNODE",
+                                L"DESELNODE",
+                                L"SELDETAILOFGROUP",
+                                L"DESELDETAILOFGROUP",
+                                L"SELECTALL",
+                                L"CLEARSELECTION",
+                                L"SHOWPREVIEW",
+                                L"SHOWFOOTER",
+                                L"NOSUMGROUP",
+                                L"SHOWFOOTERROW",
+                                L"AUTOWIDTH",
+                                L"AUTOHEIGHT",
+                                L"EXCEL",
+                                L"PRINT",
+                                L"GROUPDETAIL"})
     EXPECT_FALSE(t.HintOfAction(action).empty()) << action;
   // Names and hints alternate: a hint never reads as an action name.
   ASSERT_EQ(t.HintsCustomResBtn.size() % 2, 0u);
   for (std::size_t i = 1; i < t.HintsCustomResBtn.size(); i += 2)
-    for (std::wstring_view name : ActionNames()) EXPECT_FALSE(vexa::SameTextI(t.HintsCustomResBtn[i], std::wstring(name)));
+    for (std::wstring_view name : ActionNames())
+      EXPECT_FALSE(vexa::SameTextI(t.HintsCustomResBtn[i], std::wstring(name)));
   EXPECT_EQ(ActionNames().size(), t.HintsCustomResBtn.size() / 2);
 }
 
@@ -100,9 +121,9 @@ TEST(GridModel, NameListsStartWithFramedComments) {
   const QVAddOn a;
   for (const StringList* list :
        {&a.Columns.BilineColorDisabled, &a.Columns.BiColumnColorDisabled, &a.Columns.SortingDisabled,
-        &a.Columns.NonTabStopDesignUtility, &a.Columns.CmzDescription, &a.Columns.DeviseConverted,
-        &a.Columns.CmzHidden, &a.Groupes.SummaryGroupNeverOnTop, &a.Groupes.SummaryGroupNeverOnDown,
-        &a.Groupes.FixedGroups, &a.Groupes.ColulnsNotOnSGTop, &a.Groupes.GroupNotBold, &a.Excel.ExcelFormules}) {
+        &a.Columns.NonTabStopDesignUtility, &a.Columns.CmzDescription, &a.Columns.DeviseConverted, &a.Columns.CmzHidden,
+        &a.Groupes.SummaryGroupNeverOnTop, &a.Groupes.SummaryGroupNeverOnDown, &a.Groupes.FixedGroups,
+        &a.Groupes.ColulnsNotOnSGTop, &a.Groupes.GroupNotBold, &a.Excel.ExcelFormules}) {
     ASSERT_FALSE(list->empty());
     for (const std::wstring& line : *list) {
       EXPECT_EQ(line.substr(0, 3), L"** ") << line;
@@ -125,8 +146,8 @@ TEST(GridModel, ListsCompileIntoColumnBits) {
   a.Columns.CmzHidden.push_back(L"");
   const std::vector<std::wstring> fields{L"Pref", L"Qte", L"Montant", L"Date", trap, L""};
   const ResolvedAddOn r = ResolveAddOn(a, fields, {});
-  const std::vector<std::uint32_t> expected{kSortingDisabled | kFixedGroups, kBilineColorDisabled,
-                                            kDeviseConverted | kNotOnSGTop, kGroupNotBold, 0, 0};
+  const std::vector<std::uint32_t> expected{
+      kSortingDisabled | kFixedGroups, kBilineColorDisabled, kDeviseConverted | kNotOnSGTop, kGroupNotBold, 0, 0};
   EXPECT_EQ(r.ColumnBits, expected);
   EXPECT_EQ(r.UpperFieldName(2), L"MONTANT");
   EXPECT_EQ(r.UpperFieldName(99), L"");

@@ -61,9 +61,8 @@ TEST(NumberFormat, RoundsHalfAwayFromZeroOnTheExactValue) {
     double value;
     const wchar_t* text;
   } cases[] = {
-      {L"0", 2.5, L"3"},      {L"0", -2.5, L"-3"},        {L"0", 0.5, L"1"},
-      {L"0.00", 0.125, L"0.13"}, {L"0.00", -0.125, L"-0.13"},
-      {L"0.00", 1.005, L"1.00"},  // 1.005 is stored just below
+      {L"0", 2.5, L"3"},         {L"0", -2.5, L"-3"},         {L"0", 0.5, L"1"},
+      {L"0.00", 0.125, L"0.13"}, {L"0.00", -0.125, L"-0.13"}, {L"0.00", 1.005, L"1.00"},  // 1.005 is stored just below
       {L"0.0", 0.25, L"0.3"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.picture, c.value), c.text) << c.picture << " " << c.value;
@@ -107,8 +106,8 @@ TEST(NumberFormat, RoundHalfAwayIsTheFormulaRounding) {
     double x;
     int decimals;
     double expected;
-  } cases[] = {{0.125, 2, 0.13}, {-0.125, 2, -0.13}, {2.5, 0, 3},          {-2.5, 0, -3},
-               {7.5, 2, 7.5},    {0, 2, 0},          {1234.5678, 2, 1234.57}, {1e300, 2, 1e300}};
+  } cases[] = {{0.125, 2, 0.13}, {-0.125, 2, -0.13},      {2.5, 0, 3},      {-2.5, 0, -3}, {7.5, 2, 7.5},
+               {0, 2, 0},        {1234.5678, 2, 1234.57}, {1e300, 2, 1e300}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(RoundHalfAway(c.x, c.decimals), c.expected) << c.x;
   EXPECT_FALSE(std::signbit(RoundHalfAway(-0.001, 2)));
 }
