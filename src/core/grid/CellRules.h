@@ -35,8 +35,8 @@ struct CellFacts {
   int siblingIndex = 0;  // among the rows of its group (the whole list without grouping)
   int groupSize = 0;     // rows in that group
 
-  int column = -1;    // grid column index, -1 for a group text spanning the row
-  int position = 0;   // visible position of the column
+  int column = -1;   // grid column index; a group text: its grouping column
+  int position = 0;  // visible position of the column
   std::wstring_view fieldName;
 
   Color gridColor = clWhite;
@@ -60,7 +60,7 @@ struct CellFacts {
 
   std::wstring_view text;  // the displayed text before the rules
 
-  // Group text cell: the grouping column's caption and the group's value.
+  // Group text cell: the grouping column's caption; `text` holds the group's value.
   std::wstring_view groupCaption;
   // Sums (footers, group sums): the summary group and its value; isSum
   // tells a sum from a count or other kind.

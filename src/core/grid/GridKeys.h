@@ -40,7 +40,7 @@ struct KeyStroke {
 
 // The grid's state as far as the keys care.
 struct KeyFacts {
-  bool ready = true;  // data source and open, idle table, a node focused
+  bool ready = true;             // data source and open, idle table, a node focused
   bool editingMode = false;      // edgoEditing
   bool enterShowEditor = false;  // edgoEnterShowEditor
   bool enterThrough = false;     // edgoEnterThrough
@@ -89,9 +89,9 @@ bool ShowEditorOnChar(wchar_t ch, const KeyFacts& facts, const QVAdvanced& adv);
 
 // What the after-last-column message does.
 struct AfterLastColumnFacts {
-  bool hasControl = false;              // AfterLastColumnControl is set
+  bool hasControl = false;             // AfterLastColumnControl is set
   bool controlVisibleEnabled = false;  // and can take the focus
-  bool tableEditing = false;            // edit or insert
+  bool tableEditing = false;           // edit or insert
 };
 struct AfterLastColumnPlan {
   bool goFirstRow = false;
@@ -107,7 +107,6 @@ struct SelectionRuleResult {
   std::vector<std::size_t> deselect;  // indexes into the input
   std::size_t counted = 0;            // nodes that count as selected
 };
-SelectionRuleResult ApplySelectionRule(std::span<const bool> selectedIsGroup, bool multiSelect,
-                                       const QVAdvanced& adv);
+SelectionRuleResult ApplySelectionRule(std::span<const bool> selectedIsGroup, bool multiSelect, const QVAdvanced& adv);
 
 }  // namespace vexa::grid
