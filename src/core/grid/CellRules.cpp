@@ -66,7 +66,7 @@ bool TextIsNearZero(std::wstring_view text, wchar_t thousands) {
 }
 
 namespace {
-bool IsRowCell(NodeKind k) { return k == NodeKind::Data || k == NodeKind::Group || k == NodeKind::GroupSum; }
+bool IsRowCell(CellKind k) { return k == CellKind::Data || k == CellKind::Group || k == CellKind::GroupSum; }
 
 void BaseStyle(const QVAddOn& a, const ResolvedAddOn& r, const CellFacts& f, CellStyle& s) {
   s.text.assign(f.text);
@@ -75,17 +75,17 @@ void BaseStyle(const QVAddOn& a, const ResolvedAddOn& r, const CellFacts& f, Cel
   s.align = f.align;
   s.formulaApplied = false;
   switch (f.kind) {
-    case NodeKind::Data: s.back = f.columnColor; break;
-    case NodeKind::Group:
+    case CellKind::Data: s.back = f.columnColor; break;
+    case CellKind::Group:
       s.back = f.groupColor;
       BuildGroupText(a, f.groupCaption, f.text, s.text);
       break;
-    case NodeKind::GroupSum: s.back = f.groupColor; break;
-    case NodeKind::GroupFooter:
+    case CellKind::GroupSum: s.back = f.groupColor; break;
+    case CellKind::GroupFooter:
       s.back = a.Groupes.GroupNodeDegrade ? GroupLevelColor(a, r, f.groupColor, f.level, f.groupCount) : f.footerColor;
       if (a.Groupes.FooterRowCellColorActive) s.back = r.FooterRowCellColor;
       break;
-    case NodeKind::Footer: s.back = f.footerColor; break;
+    case CellKind::Footer: s.back = f.footerColor; break;
   }
   // The grid's own highlight of selected rows, as the handler receives it.
   if (IsRowCell(f.kind) && f.selected) {
@@ -143,7 +143,7 @@ void DrawCellRules(const QVAddOn& a, const ResolvedAddOn& r, const CellHooks& h,
   if (IsRowCell(f.kind)) FocusedAndSelected(a, r, f, s);
 
   switch (f.kind) {
-    case NodeKind::Data:
+    case CellKind::Data:
       Formula(h, f, s);
       Alternating(a, r, f, s);
       // Selected cells were coloured above and skipped by the alternation.
@@ -152,13 +152,13 @@ void DrawCellRules(const QVAddOn& a, const ResolvedAddOn& r, const CellHooks& h,
       if (!s.formulaApplied && f.numericField && a.Advanced.ClearZeroCells && TextIsNearZero(s.text)) s.text.clear();
       break;
 
-    case NodeKind::Group:
+    case CellKind::Group:
       if (a.Groupes.GroupTextBoldActive && !r.Has(f.column, kGroupNotBold)) s.bold = true;
       if (!f.selected && !f.focusedRow) s.back = GroupLevelColor(a, r, f.groupColor, f.level, f.groupCount);
       if (h.OwnerDraw) h.OwnerDraw(f, s);
       break;
 
-    case NodeKind::GroupSum:
+    case CellKind::GroupSum:
       if (!f.selected && !f.focusedRow) {
         s.back = GroupLevelColor(a, r, f.groupColor, f.level, f.groupCount);
         if (a.Groupes.FooterRowCellColorActive && a.Groupes.FooterRowCellColorOnGroup) s.back = r.FooterRowCellColor;
@@ -169,8 +169,8 @@ void DrawCellRules(const QVAddOn& a, const ResolvedAddOn& r, const CellHooks& h,
       if (!s.formulaApplied && f.isSum && a.Advanced.ClearZeroCumuls && std::fabs(f.value) < 0.01) s.text.clear();
       break;
 
-    case NodeKind::GroupFooter:
-    case NodeKind::Footer:
+    case CellKind::GroupFooter:
+    case CellKind::Footer:
       Formula(h, f, s);
       Conversions(r, h, f, s);
       if (h.OwnerDraw) h.OwnerDraw(f, s);

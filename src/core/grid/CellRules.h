@@ -12,7 +12,7 @@
 
 namespace vexa::grid {
 
-enum class NodeKind : std::uint8_t {
+enum class CellKind : std::uint8_t {
   Data,         // a record row
   Group,        // the group row's text cell
   GroupSum,     // a summary-group value drawn on a group line, under its column
@@ -24,7 +24,7 @@ enum class CellAlign : std::uint8_t { Left, Right, Center };
 
 // What the painter knows of one cell. Colours are resolved (no system tag).
 struct CellFacts {
-  NodeKind kind = NodeKind::Data;
+  CellKind kind = CellKind::Data;
   DrawTarget target = DrawTarget::Screen;
   bool designing = false;  // only the owner's hook runs
 

@@ -41,7 +41,7 @@ struct Grid {
 
 CellFacts Data(int sibling, int groupSize, int column = 0) {
   CellFacts f;
-  f.kind = NodeKind::Data;
+  f.kind = CellKind::Data;
   f.siblingIndex = sibling;
   f.groupSize = groupSize;
   f.column = column;
@@ -264,13 +264,13 @@ TEST(CellRules, GroupRowGradientByLevel) {
   g.a.Groupes.GroupNodeFinalColor = 0x404040;
   for (int level = 0; level < 3; ++level) {
     CellFacts f = Data(0, 1);
-    f.kind = NodeKind::Group;
+    f.kind = CellKind::Group;
     f.level = level;
     f.groupCount = 3;
     EXPECT_EQ(g.Draw(f).back, vexa::BlendColor(kGroup, 0x404040, level, 3)) << level;
   }
   CellFacts f = Data(0, 1);
-  f.kind = NodeKind::Group;
+  f.kind = CellKind::Group;
   f.level = 2;
   f.groupCount = 3;
   EXPECT_EQ(g.Draw(f).back, 0x6B6B6Bu);  // 0xC0 + (0x40 - 0xC0) * 2/3, rounded
@@ -294,7 +294,7 @@ TEST(CellRules, GroupTextAndBold) {
     g.a.Groupes.AffGroupFieldName = c.fieldName;
     g.a.Groupes.AffGroupCaption = c.caption;
     CellFacts f = Data(0, 1, 0);
-    f.kind = NodeKind::Group;
+    f.kind = CellKind::Group;
     f.groupCount = 1;
     f.groupCaption = L"Préfixe";
     f.text = L"ABC";
@@ -304,7 +304,7 @@ TEST(CellRules, GroupTextAndBold) {
   g.a.Groupes.GroupTextBoldActive = true;
   g.a.Groupes.GroupNotBold.push_back(L"DATE");
   CellFacts f = Data(0, 1, 0);
-  f.kind = NodeKind::Group;
+  f.kind = CellKind::Group;
   EXPECT_TRUE(g.Draw(f).bold);
   f.column = 2;
   EXPECT_FALSE(g.Draw(f).bold);
@@ -312,17 +312,17 @@ TEST(CellRules, GroupTextAndBold) {
 
 TEST(CellRules, FooterColours) {
   struct Case {
-    NodeKind kind;
+    CellKind kind;
     bool active, degrade;
     int level;
     Color back;
   } cases[] = {
-      {NodeKind::GroupFooter, false, false, 1, kFooter},
-      {NodeKind::GroupFooter, true, false, 1, 0x00FFFF},
-      {NodeKind::GroupFooter, false, true, 0, kGroup},
-      {NodeKind::GroupFooter, false, true, 1, vexa::BlendColor(kGroup, 0x404040, 1, 2)},
-      {NodeKind::GroupFooter, true, true, 1, 0x00FFFF},
-      {NodeKind::Footer, true, true, 0, kFooter},
+      {CellKind::GroupFooter, false, false, 1, kFooter},
+      {CellKind::GroupFooter, true, false, 1, 0x00FFFF},
+      {CellKind::GroupFooter, false, true, 0, kGroup},
+      {CellKind::GroupFooter, false, true, 1, vexa::BlendColor(kGroup, 0x404040, 1, 2)},
+      {CellKind::GroupFooter, true, true, 1, 0x00FFFF},
+      {CellKind::Footer, true, true, 0, kFooter},
   };
   for (const Case& c : cases) {
     Grid g;
@@ -340,15 +340,15 @@ TEST(CellRules, FooterColours) {
 
 TEST(CellRules, ZeroSumsBlankWithClearZeroCumuls) {
   struct Case {
-    NodeKind kind;
+    CellKind kind;
     bool isSum, clear, formula;
     double value;
     bool blank;
   } cases[] = {
-      {NodeKind::Footer, true, true, false, 0.004, true},       {NodeKind::Footer, true, true, false, 0.01, false},
-      {NodeKind::Footer, true, false, false, 0, false},         {NodeKind::Footer, false, true, false, 0, false},
-      {NodeKind::GroupFooter, true, true, false, -0.001, true}, {NodeKind::GroupFooter, true, true, true, 0, false},
-      {NodeKind::GroupSum, true, true, false, 0, true},
+      {CellKind::Footer, true, true, false, 0.004, true},       {CellKind::Footer, true, true, false, 0.01, false},
+      {CellKind::Footer, true, false, false, 0, false},         {CellKind::Footer, false, true, false, 0, false},
+      {CellKind::GroupFooter, true, true, false, -0.001, true}, {CellKind::GroupFooter, true, true, true, 0, false},
+      {CellKind::GroupSum, true, true, false, 0, true},
   };
   for (const Case& c : cases) {
     Grid g;
@@ -388,7 +388,7 @@ TEST(CellRules, SumsOnGroupLines) {
         std::wstring(field) + L"=" + std::to_wstring(static_cast<int>(value)) + L"/" + std::to_wstring(f.summaryGroup);
   };
   CellFacts f = Data(0, 1, 3);
-  f.kind = NodeKind::GroupSum;
+  f.kind = CellKind::GroupSum;
   f.fieldName = L"Montant";
   f.summaryGroup = 2;
   f.isSum = true;
