@@ -7,6 +7,7 @@
 #include "core/ColorTools.h"
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
+#include "grid/dxDBGridQV.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/DialogFrame.h"
 #include "toolkit/Settings.h"
@@ -36,13 +37,11 @@ const win::ControlDesign kDesign[] = {
      L"Saisissez un nom ou cliquez sur un pr\u00E9fixe dans la liste", akLeft | akTop | akRight},
     {Kind::Label, L"Lab_Prefix", nullptr, 8, 52, 375, 16,
      L"Il n'y a pas de diffr\u00E9rence entre majuscules et minuscules", L"", akTopLeft, win::kfHidden},
-    {Kind::Panel, L"Pan_Liste", nullptr, 4, 76, 383, 272, L"", L"", akLeft | akTop | akRight, win::kfBevel},
-    {Kind::Label, L"Lab_Liste", L"Pan_Liste", 2, 2, 379, 20, L"  Liste des pr\u00E9fixes existants", L"",
+    {Kind::Panel, L"RzPanel1", nullptr, 4, 76, 383, 272, L"", L"", akLeft | akTop | akRight, win::kfBevel},
+    {Kind::Label, L"Lab_Liste", L"RzPanel1", 2, 2, 379, 20, L"  Liste des pr\u00E9fixes existants", L"",
      akLeft | akTop | akRight},
-    {Kind::ListView, L"Dbg_1", L"Pan_Liste", 2, 22, 379, 226, L"",
-     L"Double cliquer sur un pr\u00E9fixe pour le copier dans le champ de saisie du nom...", akLeft | akTop | akRight,
-     win::kfBoldSelection},
-    {Kind::Label, L"Dbg_1Footer", L"Pan_Liste", 2, 250, 379, 20, L"", L"", akLeft | akTop | akRight},
+    {Kind::Grid, L"Dbg_1", L"RzPanel1", 2, 22, 379, 248, L"",
+     L"Double cliquer sur un pr\u00E9fixe pour le copier dans le champ de saisie du nom...", akLeft | akTop | akRight},
     {Kind::Button, L"Nbt_Delete", nullptr, 4, 354, 383, 24, L"Supprimer le pr\u00E9fixe s\u00E9lectionn\u00E9 dans la liste",
      L"Supprimer le pr\u00E9fixe s\u00E9lectionn\u00E9 dans la liste ( CTRL + SUPPR )", akLeft | akTop | akRight,
      win::kfHidden},
@@ -53,22 +52,45 @@ const win::ControlDesign kDesign[] = {
     {Kind::StatusBar, L"Stb_1", nullptr, 0, kClientH - 20, kClientW, 20},
 };
 
-bool PrefixBefore(const TFrm_Rename::PrefixRow& a, const TFrm_Rename::PrefixRow& b) {
-  return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.Pref.c_str(), static_cast<int>(a.Pref.size()),
-                          b.Pref.c_str(), static_cast<int>(b.Pref.size())) == CSTR_LESS_THAN;
+constexpr int kSelectedPoints = 10;  // the current prefix stands out
+
+// The footer's count picture from the message text: "§0 Préfixes" gives
+// " #0 Préfixes" with the words quoted, so no letter reads as a digit place.
+std::wstring CountPicture(const std::wstring& text) {
+  const size_t at = text.find(L"\u00A70");
+  const std::wstring before = at == std::wstring::npos ? text : text.substr(0, at);
+  const std::wstring after = at == std::wstring::npos ? std::wstring() : text.substr(at + 2);
+  return L"\" " + before + L"\"#0\"" + after + L"\"";
 }
 
-void SetColumnTitle(HWND list, int column, std::wstring title) {
-  LVCOLUMNW col{};
-  col.mask = LVCF_TEXT;
-  col.pszText = title.data();
-  ListView_SetColumn(list, column, &col);
-}
-
-int StoreIndexOf(std::int64_t recId) {
-  for (int i = 0; i < Memd_Prefix.RecordCount(); ++i)
-    if (Memd_Prefix.RecIdAt(i) == recId) return i;
-  return -1;
+grid::GridLayout PrefixLayout() {
+  grid::GridLayout l;
+  l.Bands.resize(1);
+  l.KeyField = L"RecId";
+  grid::GridColumn recId;
+  recId.Name = L"Dbg_1RecId";
+  recId.FieldName = L"RecId";
+  recId.Visible = false;
+  grid::GridColumn pref;
+  pref.Name = L"Dbg_1Pref";
+  pref.FieldName = L"Pref";
+  pref.Caption = LoadResString(IDS_PREFIX_COLUMN);
+  pref.Position = 1;
+  pref.Width = kPrefWidth;
+  pref.Sort = grid::SortOrder::Ascending;
+  pref.SortIndex = 0;
+  pref.FooterKind = grid::SummaryKind::Count;
+  pref.FooterFormat = CountPicture(LoadResString(IDS_PREFIX_COUNT));
+  grid::GridColumn idx;
+  idx.Name = L"Dbg_1Idx";
+  idx.FieldName = L"idx";
+  idx.Caption = LoadResString(IDS_INDEX_COLUMN);
+  idx.Position = 2;
+  idx.Width = idx.MinWidth = kIdxWidth;
+  idx.Alignment = grid::CellAlignment::Center;
+  l.Columns = {recId, pref, idx};
+  l.Options.ReadOnly = l.Options.RowSelect = l.Options.AutoWidth = l.Options.ShowFooter = true;
+  return l;
 }
 
 }  // namespace
@@ -79,6 +101,7 @@ const win::FormTexts& TFrm_Rename::Texts() {
 }
 
 TFrm_Rename::TFrm_Rename(win::Form& owner) {
+  RegisterGridKind();
   SetDesignClientSize(kClientW, kClientH);
   SetFormName(Texts().name);
   CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle, kFixedDialogExStyle);
@@ -89,7 +112,6 @@ TFrm_Rename::TFrm_Rename(win::Form& owner) {
         {Lab_Prefix, L"Lab_Prefix"},
         {Lab_Liste, L"Lab_Liste"},
         {Dbg_1, L"Dbg_1"},
-        {Dbg_1Footer, L"Dbg_1Footer"},
         {Nbt_Delete, L"Nbt_Delete"},
         {Nbt_Ok, L"Nbt_Ok"},
         {Nbt_Cancel, L"Nbt_Cancel"},
@@ -99,45 +121,35 @@ TFrm_Rename::TFrm_Rename(win::Form& owner) {
   ::SetWindowLongW(
       Lab_Liste->Hwnd(), GWL_STYLE,
       (::GetWindowLongW(Lab_Liste->Hwnd(), GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE);
-  Dbg_1Footer->SetColor(ThemeColor);
-  ::SetWindowLongW(Dbg_1Footer->Hwnd(), GWL_STYLE, ::GetWindowLongW(Dbg_1Footer->Hwnd(), GWL_STYLE) | SS_CENTERIMAGE);
   ::SendMessageW(Chp_Nom->Hwnd(), EM_LIMITTEXT, 255, 0);
 
-  Dbg_1->SetColumns(
-      {{LoadResString(IDS_PREFIX_COLUMN), kPrefWidth, 0}, {LoadResString(IDS_INDEX_COLUMN), kIdxWidth, 1}});
-
   Chp_Nom->OnChange = [this] { Chp_NomChange(); };
-  Dbg_1->OnChange = [this] { Dbg_1Change(); };
-  Dbg_1->OnDblClick = [this] { Dbg_1DblClick(); };
   Nbt_Delete->OnClick = [this] { Nbt_DeleteClick(); };
   Nbt_Ok->OnClick = [this] { Nbt_OkClick(); };
   Nbt_Cancel->OnClick = [this] { Nbt_CancelClick(); };
 
   OpenPrefixTable();
-  FillList();
+  SetUpList();
   FitControlsToForm(*this, 4);
   ::SendMessageW(Stb_1->Hwnd(), WM_SIZE, 0, 0);
-  FitColumns();
   CentreOnWindow(Hwnd(), owner.Hwnd());
   KeepOnMonitor(Hwnd());
 }
 
-void TFrm_Rename::FillList() {
-  rows_.clear();
-  const int pref = Memd_Prefix.FieldIndex(L"Pref"), idx = Memd_Prefix.FieldIndex(L"Idx");
-  for (int i = 0; i < Memd_Prefix.RecordCount(); ++i)
-    rows_.push_back({Memd_Prefix.RecIdAt(i), Memd_Prefix.TextAt(i, pref), Memd_Prefix.TextAt(i, idx)});
-  std::stable_sort(rows_.begin(), rows_.end(), PrefixBefore);
-  std::vector<std::vector<std::wstring>> cells;
-  cells.reserve(rows_.size());
-  for (const auto& r : rows_) cells.push_back({r.Pref, r.Idx});
-  Dbg_1->SetRows(cells);
-  ShowCount();
-  FitColumns();
-}
+TdxDBGridQV& TFrm_Rename::List() const { return Dbg_1->As<TdxDBGridQV>(); }
 
-void TFrm_Rename::ShowCount() {
-  Dbg_1Footer->SetText(L" " + FillPlaceholders(LoadResString(IDS_PREFIX_COUNT), std::to_wstring(rows_.size())));
+void TFrm_Rename::SetUpList() {
+  TdxDBGridQV& list = List();
+  list.HookFontPoints = kSelectedPoints;
+  list.Hooks.OwnerDraw = [](const grid::CellFacts& f, grid::CellStyle& style) {
+    if (f.kind == grid::CellKind::Data && f.selected) {
+      style.bold = true;
+      style.points = kSelectedPoints;
+    }
+  };
+  list.OnFocusedNodeChanged = [this] { Dbg_1Change(); };
+  list.OnDblClick = [this] { Dbg_1DblClick(); };
+  list.Bind(&Memd_Prefix, PrefixLayout());
 }
 
 void TFrm_Rename::ShowNameLabel() {
@@ -147,54 +159,30 @@ void TFrm_Rename::ShowNameLabel() {
 
 void TFrm_Rename::OnLanguageChanged() {
   if (!Dbg_1) return;  // at Build, before the controls are bound
-  SetColumnTitle(Dbg_1->Hwnd(), 0, LoadResString(IDS_PREFIX_COLUMN));
-  SetColumnTitle(Dbg_1->Hwnd(), 1, LoadResString(IDS_INDEX_COLUMN));
-  ShowCount();
+  grid::GridLayout l = List().Layout();
+  const int pref = l.ColumnNamed(L"Dbg_1Pref"), idx = l.ColumnNamed(L"Dbg_1Idx");
+  l.Columns[static_cast<size_t>(pref)].Caption = LoadResString(IDS_PREFIX_COLUMN);
+  l.Columns[static_cast<size_t>(pref)].FooterFormat = CountPicture(LoadResString(IDS_PREFIX_COUNT));
+  l.Columns[static_cast<size_t>(idx)].Caption = LoadResString(IDS_INDEX_COLUMN);
+  List().ApplyLayout(l);
   if (nameLabel_) ShowNameLabel();
 }
 
-// The columns share the list's width in their design proportions, the index
-// keeping at least its design width; room stays for a vertical scroll bar
-// when the rows need one, so no horizontal one appears.
-void TFrm_Rename::FitColumns() {
-  HWND list = Dbg_1->Hwnd();
-  RECT rc{};
-  ::GetClientRect(list, &rc);
-  int room = rc.right;
-  if (!(::GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL) && ListView_GetCountPerPage(list) < ListView_GetItemCount(list))
-    room -= ::GetSystemMetrics(SM_CXVSCROLL);
-  const int idx = std::max(Scale(kIdxWidth), ::MulDiv(room, kIdxWidth, kPrefWidth + kIdxWidth));
-  ListView_SetColumnWidth(list, 0, std::max(0, room - idx));
-  ListView_SetColumnWidth(list, 1, idx);
-}
-
-int TFrm_Rename::CurrentRow() const {
-  const int row = Dbg_1->ItemIndex();
-  return row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
-}
+int TFrm_Rename::CurrentRow() const { return List().IsDataRowFocused() ? List().FocusedNode() : -1; }
 
 void TFrm_Rename::SyncStoreRow() {
-  const int row = CurrentRow();
-  if (row < 0) return;
-  const int rec = StoreIndexOf(rows_[static_cast<size_t>(row)].RecId);
-  if (rec >= 0) Memd_Prefix.MoveTo(rec);
+  const int row = List().Tree() ? List().Tree()->FocusedRow() : -1;
+  if (row >= 0) Memd_Prefix.MoveTo(row);
 }
 
 bool TFrm_Rename::LocatePrefix(const std::wstring& prefix) {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (!SameTextI(rows_[i].Pref, prefix)) continue;
-    const int row = static_cast<int>(i);
-    Dbg_1->SetItemIndex(row);
-    Dbg_1->SetTopIndex(std::max(0, row - kContextRows));
-    SyncStoreRow();
-    return true;
-  }
-  return false;
+  if (!List().LocateRow(L"Pref", prefix, kContextRows)) return false;
+  SyncStoreRow();
+  return true;
 }
 
 void TFrm_Rename::FirstRow() {
-  if (rows_.empty()) return;
-  Dbg_1->SetItemIndex(0);
+  List().GoFirstRow();
   SyncStoreRow();
 }
 
@@ -210,44 +198,37 @@ void TFrm_Rename::Dbg_1Change() {
 }
 
 void TFrm_Rename::Dbg_1DblClick() {
-  const int row = CurrentRow();
-  if (row < 0) return;
-  Chp_Nom->SetText(rows_[static_cast<size_t>(row)].Pref);
+  if (CurrentRow() < 0) return;
+  Chp_Nom->SetText(std::get<std::wstring>(List().NodeFieldValue(List().FocusedNode(), L"Pref")));
   RefreshOkButton();
 }
 
 void TFrm_Rename::Nbt_DeleteClick() {
-  const int row = CurrentRow();
-  if (row < 0) return;
-  const PrefixRow target = rows_[static_cast<size_t>(row)];
+  if (CurrentRow() < 0) return;
+  const std::wstring target = std::get<std::wstring>(List().NodeFieldValue(List().FocusedNode(), L"Pref"));
   RECT me{};
   ::GetWindowRect(Hwnd(), &me);
-  if (!AskYesNo(*this, FillPlaceholders(LoadResString(IDS_PREFIX_DELETE_ASK), std::vector<std::wstring>{target.Pref}),
+  if (!AskYesNo(*this, FillPlaceholders(LoadResString(IDS_PREFIX_DELETE_ASK), std::vector<std::wstring>{target}),
                 {.place = {.on = DlgPlace::On::Screen, .left = me.left - kConfirmLeftShift}})) {
     Dbg_1->Focus();
     return;
   }
   std::wstring unwritten;
-  const int rec = StoreIndexOf(target.RecId);
-  if (rec >= 0) {
-    Memd_Prefix.MoveTo(rec);
+  List().OnRowError = [&](std::exception_ptr error) {
     try {
-      Memd_Prefix.Delete();
+      std::rethrow_exception(error);
     } catch (const StoreWriteError& e) {
       // The table has dropped the record all the same; the file keeps it.
       unwritten = e.Path();
+    } catch (...) {
+      win::TraceDroppedError("TFrm_Rename::Nbt_DeleteClick");
     }
-  }
-  rows_.erase(rows_.begin() + row);
-  Dbg_1->DeleteItem(row);
-  if (!rows_.empty()) {
-    Dbg_1->SetItemIndex(std::min(row, static_cast<int>(rows_.size()) - 1));
-    SyncStoreRow();
-  }
-  if (SameTextI(setting::ReadText(setting::RenameLastPrefix), target.Pref))
+  };
+  List().DeleteFocusedRow();
+  List().OnRowError = nullptr;
+  SyncStoreRow();
+  if (SameTextI(setting::ReadText(setting::RenameLastPrefix), target))
     setting::Write(setting::RenameLastPrefix, setting::RenameLastPrefix.Default());
-  ShowCount();
-  FitColumns();
   RefreshDeleteButton();
   if (!unwritten.empty())
     ShowNotice(*this, FillPlaceholders(LoadResString(IDS_PREFIX_NOT_SAVED), unwritten), kNoticeSeconds);

@@ -3,13 +3,13 @@
 // deletes one on request and remembers the last prefix confirmed. Confirming
 // adds nothing to the store: a prefix enters it when a number is first drawn.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "win/Form.h"
 
 namespace vexa {
+
+class TdxDBGridQV;
 
 class TFrm_Rename : public win::Form {
  public:
@@ -21,29 +21,20 @@ class TFrm_Rename : public win::Form {
   win::Control* Chp_Nom = nullptr;
   win::Control* Lab_Prefix = nullptr;
   win::Control* Lab_Liste = nullptr;
-  win::Control* Dbg_1 = nullptr;  // the prefix list
-  win::Control* Dbg_1Footer = nullptr;
+  win::Control* Dbg_1 = nullptr;  // the prefix list, a TdxDBGridQV over the prefix table
   win::Control* Nbt_Delete = nullptr;
   win::Control* Nbt_Ok = nullptr;
   win::Control* Nbt_Cancel = nullptr;
   win::Control* Stb_1 = nullptr;
 
-  // A row of the list: the store's record and what the row shows.
-  struct PrefixRow {
-    std::int64_t RecId = 0;
-    std::wstring Pref, Idx;
-  };
-
-  // Reads the prefix store into the list, sorted on the prefix.
-  void FillList();
+  TdxDBGridQV& List() const;
   // Makes the first row whose prefix reads as `prefix` (ignoring case)
   // current, with up to five rows above it in view; false when none does.
   bool LocatePrefix(const std::wstring& prefix);
   // Makes the first row current, when there is one.
   void FirstRow();
-  // The row of the list that is current, -1 for none.
+  // The line of the list that is current when it is a prefix, -1 otherwise.
   int CurrentRow() const;
-  const std::vector<PrefixRow>& Rows() const { return rows_; }
   // Shows the delete button only while a prefix row is current.
   void RefreshDeleteButton();
   // OK is enabled exactly when the name is usable as a file name.
@@ -64,11 +55,9 @@ class TFrm_Rename : public win::Form {
   void OnLanguageChanged() override;
 
  private:
-  void ShowCount();
-  void FitColumns();
-  // The store follows the list's current row, as a list bound to it would.
+  void SetUpList();
+  // The store's current record follows the list's current row.
   void SyncStoreRow();
-  std::vector<PrefixRow> rows_;
   bool nameLabel_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "AppTestUtil.h"
 #include "browser/QueFaire_Frm.h"
 #include "browser/Rename_Frm.h"
+#include "grid/dxDBGridQV.h"
 #include "browser/SoveImage_Frm.h"
 #include "toolkit/ImgStores.h"
 #include "toolkit/SelDir_Frm.h"
@@ -29,16 +30,6 @@ class OwnerForm : public win::Form {
     Show();
   }
 };
-
-std::wstring ColumnTitle(const win::Control& list, int column) {
-  wchar_t text[128] = L"";
-  LVCOLUMNW col{};
-  col.mask = LVCF_TEXT;
-  col.pszText = text;
-  col.cchTextMax = 128;
-  ListView_GetColumn(list.Hwnd(), column, &col);
-  return text;
-}
 
 // A program folder with the language files beside the tests' program; the
 // language is French again at the end, whatever the checks found.
@@ -89,10 +80,10 @@ TEST_F(DialogLanguage, PrefixListColumnsCountAndLabel) {
         ShowRename(owner, prefix, 0);
       },
       [](TFrm_Rename& dlg, bool english) {
-        EXPECT_EQ(ColumnTitle(*dlg.Dbg_1, 0), english ? L" Quick search on the start of the name..."
+        EXPECT_EQ(dlg.List().ColumnCaption(1), english ? L" Quick search on the start of the name..."
                                                       : L" Recherche active sur le d\u00E9but du nom...");
-        EXPECT_EQ(ColumnTitle(*dlg.Dbg_1, 1), english ? L"Index" : L"Indice");
-        EXPECT_EQ(dlg.Dbg_1Footer->Text(), english ? L" 2 Prefixes" : L" 2 Pr\u00E9fixes");
+        EXPECT_EQ(dlg.List().ColumnCaption(2), english ? L"Index" : L"Indice");
+        EXPECT_EQ(dlg.List().FooterText(1), english ? L" 2 Prefixes" : L" 2 Pr\u00E9fixes");
         EXPECT_EQ(dlg.Lab_Nom->Text(),
                   english ? L"Prefix to rename the files" : L"Pr\u00E9fixe pour renommer les fichiers");
       });

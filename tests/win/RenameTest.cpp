@@ -10,6 +10,7 @@
 
 #include "WinTestUtil.h"
 #include "browser/Rename_Frm.h"
+#include "grid/dxDBGridQV.h"
 #include "core/TextTools.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/Dlg_Frm.h"
@@ -69,16 +70,19 @@ void Click(win::Control& button) {
   win::ProcessPendingMessages();
 }
 
+// The list's columns: 0 the hidden record key, 1 the prefix, 2 its index.
+constexpr int kPref = 1, kIdx = 2;
 std::vector<std::wstring> Column(const TFrm_Rename& dlg, int column) {
   std::vector<std::wstring> out;
-  win::Control& list = dlg[L"Dbg_1"];
-  for (int i = 0; i < list.ItemCount(); ++i) out.push_back(list.CellText(i, column));
+  const TdxDBGridQV& list = dlg.List();
+  for (int i = 0; i < list.VisibleRowCount(); ++i) out.push_back(list.CellText(i, column));
   return out;
 }
 std::wstring CurrentPrefix(const TFrm_Rename& dlg) {
   const int row = dlg.CurrentRow();
-  return row < 0 ? L"(none)" : dlg[L"Dbg_1"].CellText(row, 0);
+  return row < 0 ? L"(none)" : dlg.List().CellText(row, kPref);
 }
+std::wstring Footer(const TFrm_Rename& dlg) { return dlg.List().FooterText(kPref); }
 
 struct Confirmation {
   std::wstring text;
@@ -188,36 +192,30 @@ TEST_F(RenameTest, FirstUseShowsPrefixLocatedWithFiveRowsAboveIt) {
     for (int i = 0; i < 10; ++i) sorted.push_back(L"A0" + std::to_wstring(i));
     sorted.push_back(L"prefix");
     for (int i = 0; i < 20; ++i) sorted.push_back(L"Q" + std::to_wstring(100 + i).substr(1));
-    EXPECT_EQ(Column(dlg, 0), sorted);
-    EXPECT_EQ(dlg[L"Dbg_1"].CellText(10, 1), L"42");
-    EXPECT_EQ(dlg[L"Dbg_1Footer"].Text(), L" 31" + kPrefixes);
+    EXPECT_EQ(Column(dlg, kPref), sorted);
+    EXPECT_EQ(dlg.List().CellText(10, kIdx), L"42");
+    EXPECT_EQ(Footer(dlg), L" 31" + kPrefixes);
 
     EXPECT_EQ(dlg.CurrentRow(), 10);
-    EXPECT_EQ(dlg[L"Dbg_1"].TopIndex(), 5);
+    EXPECT_EQ(dlg.List().TopRow(), 5);
     EXPECT_EQ(Memd_Prefix.AsString(L"Pref"), L"prefix");  // the store follows the list
     EXPECT_TRUE(dlg[L"Nbt_Delete"].Visible());
     EXPECT_TRUE(dlg[L"Nbt_Ok"].Enabled());
 
-    HWND list = dlg[L"Dbg_1"].Hwnd();
-    wchar_t caption[128] = L"";
-    LVCOLUMNW col{};
-    col.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-    col.pszText = caption;
-    col.cchTextMax = 128;
-    ASSERT_TRUE(ListView_GetColumn(list, 0, &col));
-    EXPECT_STREQ(caption, L" Recherche active sur le d\u00E9but du nom...");
-    const int prefWidth = col.cx;
-    ASSERT_TRUE(ListView_GetColumn(list, 1, &col));
-    EXPECT_STREQ(caption, L"Indice");
-    EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_CENTER);
-    EXPECT_GE(col.cx, dlg.Scale(40));
+    const TdxDBGridQV& list = dlg.List();
+    EXPECT_EQ(list.ColumnCaption(kPref), L" Recherche active sur le d\u00E9but du nom...");
+    EXPECT_EQ(list.ColumnCaption(kIdx), L"Indice");
+    EXPECT_EQ(list.Layout().Columns[kIdx].Alignment, grid::CellAlignment::Center);
+    EXPECT_EQ(list.ColumnWidth(0), 0);  // the record key is not shown
+    const int prefWidth = list.ColumnWidth(kPref), idxWidth = list.ColumnWidth(kIdx);
+    EXPECT_GE(idxWidth, dlg.Scale(40));
     // The columns fill the list without a horizontal scroll bar.
     RECT lc{};
-    ::GetClientRect(list, &lc);
-    EXPECT_LE(prefWidth + col.cx, lc.right);
-    EXPECT_GT(prefWidth + col.cx, lc.right - dlg.Scale(4));
-    EXPECT_GT(prefWidth, col.cx);
-    Key(list, VK_ESCAPE);
+    ::GetClientRect(list.Hwnd(), &lc);
+    EXPECT_EQ(prefWidth + idxWidth, lc.right);
+    EXPECT_GT(prefWidth, idxWidth);
+    EXPECT_TRUE(list.Layout().Options.ReadOnly);
+    Key(list.Hwnd(), VK_ESCAPE);
   };
   std::wstring prefix = L"stale";
   EXPECT_EQ(ShowRename(owner, prefix, 0), -1);
@@ -260,7 +258,7 @@ TEST_F(RenameTest, ARememberedPrefixMissingFromTheListLeavesTheFirstRowCurrent) 
       EXPECT_EQ(dlg[L"Chp_Nom"].Text(), c.setting.empty() ? L"Prefix" : c.setting);
       EXPECT_EQ(CurrentPrefix(dlg), c.current);
       EXPECT_EQ(dlg[L"Nbt_Delete"].Visible(), c.current != L"(none)");
-      EXPECT_EQ(dlg[L"Dbg_1Footer"].Text(), c.footer + kPrefixes);
+      EXPECT_EQ(Footer(dlg), c.footer + kPrefixes);
       if (c.current != L"(none)") {
         EXPECT_EQ(Memd_Prefix.AsString(L"Pref"), c.current);
       }
@@ -289,7 +287,7 @@ TEST_F(RenameTest, DeletingAsksFirstAndRewritesTheStoreAndTheRememberedPrefix) {
     ASSERT_EQ(script.confirmations.size(), 1u);
     EXPECT_EQ(script.confirmations[0].text, L"Confirmez la suppression du pr\u00E9fixe\n\" Vacances \"");
     EXPECT_EQ(script.confirmations[0].at.left, script.confirmations[0].renameAt.left - 100);
-    EXPECT_EQ(Column(dlg, 0), (std::vector<std::wstring>{L"Alpha", L"Mer", L"Vacances", L"Zoo"}));
+    EXPECT_EQ(Column(dlg, kPref), (std::vector<std::wstring>{L"Alpha", L"Mer", L"Vacances", L"Zoo"}));
     EXPECT_EQ(LastPrefix(), L"vacances");
 
     // "Oui": the record goes from the store's file at once, the next row
@@ -298,11 +296,11 @@ TEST_F(RenameTest, DeletingAsksFirstAndRewritesTheStoreAndTheRememberedPrefix) {
     script.answerYes = true;
     Click(dlg[L"Nbt_Delete"]);
     ASSERT_EQ(script.confirmations.size(), 2u);
-    EXPECT_EQ(Column(dlg, 0), (std::vector<std::wstring>{L"Alpha", L"Mer", L"Zoo"}));
+    EXPECT_EQ(Column(dlg, kPref), (std::vector<std::wstring>{L"Alpha", L"Mer", L"Zoo"}));
     EXPECT_EQ(ReadBytes(PrefixFile()), "Pref;Idx\r\nZoo;2\r\nAlpha;1\r\nMer;9\r\n");
     EXPECT_EQ(CurrentPrefix(dlg), L"Zoo");
     EXPECT_EQ(Memd_Prefix.AsString(L"Pref"), L"Zoo");
-    EXPECT_EQ(dlg[L"Dbg_1Footer"].Text(), L" 3" + kPrefixes);
+    EXPECT_EQ(Footer(dlg), L" 3" + kPrefixes);
     EXPECT_EQ(LastPrefix(), L"Prefix");
     EXPECT_EQ(dlg[L"Chp_Nom"].Text(), L"Nouveau");
     EXPECT_TRUE(dlg[L"Nbt_Delete"].Visible());
@@ -341,9 +339,9 @@ TEST_F(RenameTest, DeletingTheLastPrefixHidesTheDeleteButton) {
     ASSERT_TRUE(dlg[L"Nbt_Delete"].Visible());
     Click(dlg[L"Nbt_Delete"]);
     EXPECT_EQ(script.confirmations.size(), 1u);
-    EXPECT_EQ(dlg[L"Dbg_1"].ItemCount(), 0);
+    EXPECT_EQ(dlg.List().VisibleRowCount(), 0);
     EXPECT_FALSE(dlg[L"Nbt_Delete"].Visible());
-    EXPECT_EQ(dlg[L"Dbg_1Footer"].Text(), L" 0" + kPrefixes);
+    EXPECT_EQ(Footer(dlg), L" 0" + kPrefixes);
     EXPECT_EQ(ReadBytes(PrefixFile()), "Pref;Idx\r\n");
     CtrlKey(dlg[L"Dbg_1"].Hwnd(), VK_DELETE);  // nothing left to ask about
     EXPECT_EQ(script.confirmations.size(), 1u);
@@ -425,8 +423,8 @@ TEST_F(RenameTest, PickingARowCopiesItsPrefixIntoTheNameField) {
     ASSERT_EQ(CurrentPrefix(dlg), L"Vacances");
     EXPECT_EQ(Memd_Prefix.AsString(L"Pref"), L"Vacances");
     EXPECT_EQ(dlg[L"Chp_Nom"].Text(), L"Prefix");  // picking alone copies nothing
-    RECT r{};
-    ASSERT_TRUE(ListView_GetItemRect(list.Hwnd(), dlg.CurrentRow(), &r, LVIR_LABEL));
+    const RECT r = dlg.List().CellRect(dlg.CurrentRow(), kPref);
+    ASSERT_FALSE(::IsRectEmpty(&r));
     ::PostMessageW(list.Hwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2));
     win::ProcessPendingMessages();
     EXPECT_EQ(dlg[L"Chp_Nom"].Text(), L"Vacances");

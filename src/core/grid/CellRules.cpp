@@ -74,6 +74,7 @@ void BaseStyle(const QVAddOn& a, const ResolvedAddOn& r, const CellFacts& f, Cel
   s.bold = f.bold;
   s.align = f.align;
   s.formulaApplied = false;
+  s.points = 0;
   switch (f.kind) {
     case CellKind::Data: s.back = f.columnColor; break;
     case CellKind::Group:

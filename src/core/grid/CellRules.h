@@ -76,6 +76,7 @@ struct CellStyle {
   bool bold = false;
   CellAlign align = CellAlign::Left;
   bool formulaApplied = false;
+  int points = 0;  // font size an owner hook asks for; 0: the grid's own
 };
 
 // Owner hooks, called at their step. Each may be empty.
