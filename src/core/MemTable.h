@@ -84,13 +84,13 @@ class CompiledDateFormat {
   // Same result as TextToDateTime with the format it was made from.
   bool Read(std::wstring_view text, double& value) const;
 
- private:
   struct Token {
     wchar_t Letter = 0;  // 0 for literal text
     int Count = 0;
     std::wstring Literal;
   };
-  friend struct DatePictureAccess;
+
+ private:
   DateTimeFormat fmt_;
   std::vector<Token> date_, time_;
 };
@@ -278,7 +278,7 @@ class MemTable {
   void CheckBrowseMode();
   void CheckEditing() const;
   int FieldOrThrow(const std::wstring& name) const;
-  const FieldValue& CurrentValue(int field) const;
+  FieldValue CurrentValue(int field) const;
   void SetValue(int field, FieldValue value);
   std::vector<std::wstring> SplitLine(const std::wstring& line) const;
   FieldValue StoredValue(int index, int field) const;
