@@ -594,7 +594,7 @@ MemTable::MemTable() : slots_(std::make_shared<TableSubscription::Slots>()) {}
 
 MemTable::~MemTable() = default;
 
-TableSubscription MemTable::Subscribe(TableListener& listener) {
+TableSubscription MemTable::Subscribe(TableListener& listener) const {
   const std::uint64_t id = slots_->Next++;
   slots_->List.emplace_back(id, &listener);
   return TableSubscription(slots_, id);

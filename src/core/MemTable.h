@@ -230,7 +230,7 @@ class MemTable {
 
   // Listeners of record changes (see TableListener); the single-slot events
   // above stay for the stores.
-  [[nodiscard]] TableSubscription Subscribe(TableListener& listener);
+  [[nodiscard]] TableSubscription Subscribe(TableListener& listener) const;
 
   // The editing text of a value and back; false when the text does not fit
   // the field's kind. Floats use the process-wide decimal separator.
