@@ -1,9 +1,11 @@
 #include "core/MemTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/FormatSettings.h"
+#include "core/Parallel.h"
 #include "core/TextTools.h"
 
 namespace vexa {
@@ -46,11 +48,7 @@ int DaysInMonth(int y, int m) {
 bool IsLooseBlank(wchar_t c) { return c <= L' ' || c == 0xA0 || c == 0x202F; }
 
 // One piece of a picture: a run of one field letter, or literal text.
-struct PictureToken {
-  wchar_t Letter = 0;  // 0 for literal text
-  int Count = 0;
-  std::wstring Literal;
-};
+using PictureToken = CompiledDateFormat::Token;
 
 bool IsPictureLetter(wchar_t c) {
   return c == L'd' || c == L'M' || c == L'y' || c == L'h' || c == L'H' || c == L'm' || c == L's' || c == L't' ||
@@ -119,7 +117,9 @@ int MatchName(std::wstring_view text, std::size_t pos, const std::array<std::wst
   for (std::size_t i = 0; i < N; ++i) {
     const std::wstring& n = names[i];
     if (n.empty() || n.size() <= length || pos + n.size() > text.size()) continue;
-    if (SameTextI(std::wstring(text.substr(pos, n.size())), n)) {
+    bool same = true;
+    for (std::size_t k = 0; k < n.size() && same; ++k) same = LowerChar(text[pos + k]) == LowerChar(n[k]);
+    if (same) {
       best = static_cast<int>(i);
       length = n.size();
     }
@@ -144,9 +144,8 @@ bool ReadNumber(std::wstring_view text, std::size_t& pos, int maxDigits, int& va
   return digits > 0;
 }
 
-bool ParsePicture(std::wstring_view text, std::size_t& pos, std::wstring_view picture, const DateTimeFormat& fmt,
-                  ParsedParts& out) {
-  const std::vector<PictureToken> tokens = TokenizePicture(picture);
+bool ParsePicture(std::wstring_view text, std::size_t& pos, const std::vector<PictureToken>& tokens,
+                  const DateTimeFormat& fmt, ParsedParts& out) {
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const PictureToken& t = tokens[k];
     if (t.Letter == 0) {
@@ -314,19 +313,23 @@ std::wstring DateTimeToText(double value, const DateTimeFormat& fmt) {
   return out;
 }
 
-bool TextToDateTime(std::wstring_view text, const DateTimeFormat& fmt, double& value) {
+CompiledDateFormat::CompiledDateFormat(const DateTimeFormat& fmt)
+    : fmt_(fmt), date_(TokenizePicture(fmt.ShortDate)), time_(TokenizePicture(fmt.LongTime)) {}
+
+bool CompiledDateFormat::Read(std::wstring_view text, double& value) const {
+  const DateTimeFormat& fmt = fmt_;
   std::size_t pos = 0;
   auto skipBlanks = [&] {
     while (pos < text.size() && IsLooseBlank(text[pos])) ++pos;
   };
   skipBlanks();
   ParsedParts date;
-  if (!ParsePicture(text, pos, fmt.ShortDate, fmt, date)) return false;
+  if (!ParsePicture(text, pos, date_, fmt, date)) return false;
   if (date.Year < 0 || date.Month < 0 || date.Day < 0) return false;
   skipBlanks();
   ParsedParts time;
   if (pos < text.size()) {
-    if (!ParsePicture(text, pos, fmt.LongTime, fmt, time)) return false;
+    if (!ParsePicture(text, pos, time_, fmt, time)) return false;
     skipBlanks();
     if (pos < text.size() || time.Hour < 0) return false;
   }
@@ -349,12 +352,281 @@ bool TextToDateTime(std::wstring_view text, const DateTimeFormat& fmt, double& v
   return TryEncodeDateTime(p, value);
 }
 
+bool TextToDateTime(std::wstring_view text, const DateTimeFormat& fmt, double& value) {
+  return CompiledDateFormat(fmt).Read(text, value);
+}
+
 // ------------------------------------------------------------------- table
+
+struct TableSubscription::Slots {
+  std::vector<std::pair<std::uint64_t, TableListener*>> List;
+  std::uint64_t Next = 1;
+  int Dispatching = 0;
+};
+
+TableSubscription::TableSubscription(TableSubscription&& other) noexcept
+    : slots_(std::move(other.slots_)), id_(other.id_) {
+  other.id_ = 0;
+}
+
+TableSubscription& TableSubscription::operator=(TableSubscription&& other) noexcept {
+  if (this != &other) {
+    Unsubscribe();
+    slots_ = std::move(other.slots_);
+    id_ = other.id_;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void TableSubscription::Unsubscribe() {
+  if (auto slots = slots_.lock()) {
+    for (auto it = slots->List.begin(); it != slots->List.end(); ++it) {
+      if (it->first != id_) continue;
+      // A listener leaving while the table calls them is only marked, so
+      // the call loop's positions stay right.
+      if (slots->Dispatching > 0)
+        it->second = nullptr;
+      else
+        slots->List.erase(it);
+      break;
+    }
+  }
+  slots_.reset();
+  id_ = 0;
+}
+
+bool TableSubscription::Active() const { return id_ != 0 && !slots_.expired(); }
+
+namespace {
+
+bool BitAt(const std::vector<std::uint64_t>& bits, std::size_t i) { return (bits[i >> 6] >> (i & 63)) & 1u; }
+
+void SetBit(std::vector<std::uint64_t>& bits, std::size_t i, bool on) {
+  const std::uint64_t mask = std::uint64_t{1} << (i & 63);
+  if (on)
+    bits[i >> 6] |= mask;
+  else
+    bits[i >> 6] &= ~mask;
+}
+
+// Bit `count` (the new last one) of a vector holding `count` bits.
+void PushBit(std::vector<std::uint64_t>& bits, std::size_t count, bool on) {
+  if ((count & 63) == 0) bits.push_back(0);
+  SetBit(bits, count, on);
+}
+
+// Takes bit i out of `count` bits; the bits above move down one place.
+void EraseBit(std::vector<std::uint64_t>& bits, std::size_t i, std::size_t count) {
+  const std::size_t w = i >> 6;
+  const std::uint64_t low = (std::uint64_t{1} << (i & 63)) - 1;
+  bits[w] = (bits[w] & low) | ((bits[w] >> 1) & ~low);
+  for (std::size_t k = w + 1; k < bits.size(); ++k) {
+    bits[k - 1] |= (bits[k] & 1u) << 63;
+    bits[k] >>= 1;
+  }
+  bits.resize((count - 1 + 63) / 64);
+}
+
+std::wstring_view TrimView(std::wstring_view t) {
+  while (!t.empty() && t.front() <= L' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() <= L' ') t.remove_suffix(1);
+  return t;
+}
+
+// TryParseInt on a view.
+bool ReadInt(std::wstring_view text, std::int64_t& value) {
+  const std::wstring_view t = TrimView(text);
+  if (t.empty()) return false;
+  std::size_t i = 0;
+  bool neg = false;
+  if (t[0] == L'+' || t[0] == L'-') {
+    neg = t[0] == L'-';
+    i = 1;
+  }
+  if (i == t.size()) return false;
+  unsigned long long acc = 0;
+  const unsigned long long limit = neg ? 9223372036854775808ULL : 9223372036854775807ULL;
+  for (; i < t.size(); ++i) {
+    if (t[i] < L'0' || t[i] > L'9') return false;
+    const unsigned d = static_cast<unsigned>(t[i] - L'0');
+    if (acc > (limit - d) / 10) return false;
+    acc = acc * 10 + d;
+  }
+  value = neg ? static_cast<std::int64_t>(0 - acc) : static_cast<std::int64_t>(acc);
+  return true;
+}
+
+bool SameI(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  return true;
+}
+
+enum class CellRead { Null, Value, Bad };
+
+struct CellValue {
+  std::int64_t Int = 0;
+  double Num = 0;
+  bool Bool = false;
+  std::wstring_view Text;
+};
+
+// The editing text of a field's kind, without allocating for texts,
+// integers, booleans and dates.
+CellRead ReadCell(const FieldDef& def, std::wstring_view text, const CompiledDateFormat& dates, CellValue& out) {
+  if (text.empty()) return CellRead::Null;
+  switch (def.Kind) {
+    case FieldKind::Text:
+      out.Text = def.Size > 0 && text.size() > static_cast<std::size_t>(def.Size)
+                     ? text.substr(0, static_cast<std::size_t>(def.Size))
+                     : text;
+      return CellRead::Value;
+    case FieldKind::Integer: return ReadInt(text, out.Int) ? CellRead::Value : CellRead::Bad;
+    case FieldKind::Float: return TextToFloat(text, out.Num) ? CellRead::Value : CellRead::Bad;
+    case FieldKind::Boolean: {
+      const std::wstring_view t = TrimView(text);
+      if (SameI(t, L"True")) {
+        out.Bool = true;
+        return CellRead::Value;
+      }
+      if (SameI(t, L"False")) {
+        out.Bool = false;
+        return CellRead::Value;
+      }
+      return CellRead::Bad;
+    }
+    case FieldKind::DateTime: return dates.Read(text, out.Num) ? CellRead::Value : CellRead::Bad;
+  }
+  return CellRead::Bad;
+}
+
+}  // namespace
+
+// Records parsed from a run of lines, appended to the table in one go.
+struct MemTable::Piece {
+  std::vector<Column> Columns;
+  std::size_t Rows = 0;
+  std::vector<std::pair<std::size_t, std::wstring>> Unread;  // records of this piece before each
+};
+
+// Parses lines into a piece; one per chunk, each on its own thread.
+struct TableLoader {
+  const std::vector<FieldDef>& Fields;
+  const std::vector<int>& Map;  // file column -> field, -1 skipped
+  wchar_t Delimiter;
+  const CompiledDateFormat& Dates;
+
+  // A line that fails leaves nothing behind but itself, kept.
+  void Line(std::wstring_view line, MemTable::Piece& piece) const {
+    const std::size_t fieldCount = Fields.size();
+    const std::size_t row = piece.Rows;
+    CellValue values[64];
+    CellRead reads[64];
+    std::vector<CellValue> bigValues;
+    std::vector<CellRead> bigReads;
+    CellValue* v = values;
+    CellRead* r = reads;
+    if (fieldCount > 64) {
+      bigValues.resize(fieldCount);
+      bigReads.resize(fieldCount);
+      v = bigValues.data();
+      r = bigReads.data();
+    }
+    for (std::size_t f = 0; f < fieldCount; ++f) r[f] = CellRead::Null;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < Map.size(); ++k) {
+      const std::size_t at = line.find(Delimiter, start);
+      const std::wstring_view cell = line.substr(start, at == std::wstring_view::npos ? line.npos : at - start);
+      const int f = Map[k];
+      if (f >= 0) {
+        const CellRead got = ReadCell(Fields[static_cast<std::size_t>(f)], cell, Dates, v[f]);
+        if (got == CellRead::Bad) {
+          piece.Unread.emplace_back(row, std::wstring(line));
+          return;
+        }
+        // A field named twice in the header takes its last column.
+        r[f] = got;
+      }
+      if (at == std::wstring_view::npos) break;
+      start = at + 1;
+    }
+    for (std::size_t f = 0; f < fieldCount; ++f) PushCell(piece.Columns[f], Fields[f], r[f], v[f], row);
+    ++piece.Rows;
+  }
+
+  // Row `row` of a column holding `row` rows.
+  static void PushCell(MemTable::Column& c, const FieldDef& def, CellRead read, const CellValue& v, std::size_t row) {
+    const bool value = read == CellRead::Value;
+    PushBit(c.Null, row, !value);
+    switch (def.Kind) {
+      case FieldKind::Text:
+        if (value) {
+          c.TextOffset.push_back(static_cast<std::uint32_t>(c.Arena.size()));
+          c.TextLength.push_back(static_cast<std::uint32_t>(v.Text.size()));
+          c.Arena.insert(c.Arena.end(), v.Text.begin(), v.Text.end());
+        } else {
+          c.TextOffset.push_back(0);
+          c.TextLength.push_back(0);
+        }
+        break;
+      case FieldKind::Integer: c.Ints.push_back(value ? v.Int : 0); break;
+      case FieldKind::Float:
+      case FieldKind::DateTime: c.Nums.push_back(value ? v.Num : 0); break;
+      case FieldKind::Boolean: c.Bools.push_back(value && v.Bool ? 1 : 0); break;
+    }
+  }
+
+  void Lines(std::wstring_view text, MemTable::Piece& piece) const {
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t j = i;
+      while (j < text.size() && text[j] != L'\r' && text[j] != L'\n') ++j;
+      Line(text.substr(i, j - i), piece);
+      if (j < text.size() && text[j] == L'\r' && j + 1 < text.size() && text[j + 1] == L'\n') ++j;
+      i = j + 1;
+    }
+  }
+};
+
+MemTable::MemTable() : slots_(std::make_shared<TableSubscription::Slots>()) {}
+
+MemTable::~MemTable() = default;
+
+TableSubscription MemTable::Subscribe(TableListener& listener) const {
+  const std::uint64_t id = slots_->Next++;
+  slots_->List.emplace_back(id, &listener);
+  return TableSubscription(slots_, id);
+}
+
+template <class F>
+void MemTable::Notify(F&& f) {
+  ++generation_;
+  // Held here so a listener that drops the last subscription cannot free
+  // the list under the loop.
+  const std::shared_ptr<TableSubscription::Slots> slots = slots_;
+  ++slots->Dispatching;
+  try {
+    for (std::size_t i = 0; i < slots->List.size(); ++i)
+      if (TableListener* l = slots->List[i].second) f(*l);
+  } catch (...) {
+    --slots->Dispatching;
+    throw;
+  }
+  if (--slots->Dispatching == 0)
+    std::erase_if(slots->List, [](const auto& slot) { return slot.second == nullptr; });
+}
+
+void MemTable::NotifyReset() {
+  Notify([](TableListener& l) { l.Reset(); });
+}
 
 int MemTable::AddField(const std::wstring& name, FieldKind kind, int size) {
   if (Active()) throw MemTableError("fields are defined while the table is closed");
   if (FieldIndex(name) >= 0) throw MemTableError("duplicate field name");
   fields_.push_back(FieldDef{name, kind, size < 0 ? 0 : size});
+  columns_.emplace_back();
   return FieldCount() - 1;
 }
 
@@ -388,31 +660,38 @@ void MemTable::CheckEditing() const {
   if (state_ != TableState::Edit && state_ != TableState::Insert) throw MemTableError("the table is not being edited");
 }
 
+void MemTable::ClearRecords() {
+  for (Column& c : columns_) c = Column{};
+  recIds_.clear();
+  index_.clear();
+  ++generation_;
+}
+
 void MemTable::Open() {
   if (Active()) return;
   state_ = TableState::Browse;
-  records_.clear();
-  index_.clear();
+  ClearRecords();
   nextRecId_ = 1;
   cur_ = -1;
   eof_ = bof_ = true;
+  NotifyReset();
   if (OnOpen) OnOpen(*this);
 }
 
 void MemTable::Close() {
   state_ = TableState::Inactive;
-  records_.clear();
+  ClearRecords();
   unreadLines_.clear();
-  index_.clear();
   buffer_ = Record{};
   cur_ = -1;
   eof_ = bof_ = true;
+  NotifyReset();
 }
 
 void MemTable::First() {
   CheckBrowseMode();
-  cur_ = records_.empty() ? -1 : 0;
-  eof_ = records_.empty();
+  cur_ = recIds_.empty() ? -1 : 0;
+  eof_ = recIds_.empty();
   bof_ = true;
 }
 
@@ -420,12 +699,12 @@ void MemTable::Last() {
   CheckBrowseMode();
   cur_ = RecordCount() - 1;
   eof_ = true;
-  bof_ = records_.empty();
+  bof_ = recIds_.empty();
 }
 
 void MemTable::Next() {
   CheckBrowseMode();
-  bof_ = records_.empty();
+  bof_ = recIds_.empty();
   if (cur_ + 1 < RecordCount()) {
     ++cur_;
     eof_ = false;
@@ -436,7 +715,7 @@ void MemTable::Next() {
 
 void MemTable::Prior() {
   CheckBrowseMode();
-  eof_ = records_.empty();
+  eof_ = recIds_.empty();
   if (cur_ > 0) {
     --cur_;
     bof_ = false;
@@ -447,7 +726,7 @@ void MemTable::Prior() {
 
 void MemTable::MoveTo(int index) {
   CheckBrowseMode();
-  if (records_.empty()) return;
+  if (recIds_.empty()) return;
   cur_ = index < 0 ? 0 : index >= RecordCount() ? RecordCount() - 1 : index;
   eof_ = bof_ = false;
 }
@@ -460,14 +739,21 @@ int MemTable::FindRecord(const std::wstring& field, const std::wstring& value, i
     auto built = index_.find(f);
     if (built == index_.end()) {
       built = index_.emplace(f, std::unordered_map<std::wstring, int>{}).first;
-      built->second.reserve(records_.size());
-      for (int i = 0; i < RecordCount(); ++i) built->second.emplace(LowerCase(TextAt(i, f)), i);
+      built->second.reserve(recIds_.size());
+      std::wstring text;
+      for (int i = 0; i < RecordCount(); ++i) {
+        CellText(i, f, text);
+        built->second.emplace(LowerCase(text), i);
+      }
     }
     const auto hit = built->second.find(LowerCase(value));
     return hit == built->second.end() ? -1 : hit->second;
   }
-  for (int i = from; i < RecordCount(); ++i)
-    if (SameTextI(TextAt(i, f), value)) return i;
+  std::wstring text;
+  for (int i = from; i < RecordCount(); ++i) {
+    CellText(i, f, text);
+    if (SameTextI(text, value)) return i;
+  }
   return -1;
 }
 
@@ -494,18 +780,114 @@ void MemTable::Edit() {
     Append();
     return;
   }
-  buffer_ = records_[static_cast<std::size_t>(cur_)];
+  buffer_ = Record{};
+  buffer_.RecId = recIds_[static_cast<std::size_t>(cur_)];
+  for (int f = 0; f < FieldCount(); ++f) buffer_.Values.push_back(StoredValue(cur_, f));
   state_ = TableState::Edit;
+}
+
+void MemTable::CompactArena(Column& c) {
+  std::vector<wchar_t> arena;
+  arena.reserve(c.Arena.size() - c.ArenaGarbage);
+  for (std::size_t i = 0; i < c.TextOffset.size(); ++i) {
+    const std::uint32_t at = c.TextOffset[i];
+    c.TextOffset[i] = static_cast<std::uint32_t>(arena.size());
+    arena.insert(arena.end(), c.Arena.begin() + at, c.Arena.begin() + at + c.TextLength[i]);
+  }
+  c.Arena = std::move(arena);
+  c.ArenaGarbage = 0;
+}
+
+void MemTable::StoreRow(int index, const std::vector<FieldValue>& values, bool append) {
+  const std::size_t row = append ? recIds_.size() : static_cast<std::size_t>(index);
+  for (std::size_t f = 0; f < fields_.size(); ++f) {
+    Column& c = columns_[f];
+    const FieldValue& v = values[f];
+    const bool null = std::holds_alternative<std::monostate>(v);
+    if (append)
+      PushBit(c.Null, row, null);
+    else
+      SetBit(c.Null, row, null);
+    switch (fields_[f].Kind) {
+      case FieldKind::Text: {
+        const std::wstring* s = std::get_if<std::wstring>(&v);
+        const std::uint32_t at = static_cast<std::uint32_t>(c.Arena.size());
+        const std::uint32_t length = s ? static_cast<std::uint32_t>(s->size()) : 0;
+        if (s) c.Arena.insert(c.Arena.end(), s->begin(), s->end());
+        if (append) {
+          c.TextOffset.push_back(at);
+          c.TextLength.push_back(length);
+        } else {
+          c.ArenaGarbage += c.TextLength[row];
+          c.TextOffset[row] = at;
+          c.TextLength[row] = length;
+          if (c.ArenaGarbage > 4096 && c.ArenaGarbage * 2 > c.Arena.size()) CompactArena(c);
+        }
+        break;
+      }
+      case FieldKind::Integer: {
+        const std::int64_t* i = std::get_if<std::int64_t>(&v);
+        if (append)
+          c.Ints.push_back(i ? *i : 0);
+        else
+          c.Ints[row] = i ? *i : 0;
+        break;
+      }
+      case FieldKind::Float:
+      case FieldKind::DateTime: {
+        const double* d = std::get_if<double>(&v);
+        if (append)
+          c.Nums.push_back(d ? *d : 0);
+        else
+          c.Nums[row] = d ? *d : 0;
+        break;
+      }
+      case FieldKind::Boolean: {
+        const bool* b = std::get_if<bool>(&v);
+        if (append)
+          c.Bools.push_back(b && *b ? 1 : 0);
+        else
+          c.Bools[row] = b && *b ? 1 : 0;
+        break;
+      }
+    }
+  }
+}
+
+void MemTable::EraseRow(int index) {
+  const std::size_t row = static_cast<std::size_t>(index);
+  const std::size_t count = recIds_.size();
+  for (std::size_t f = 0; f < fields_.size(); ++f) {
+    Column& c = columns_[f];
+    EraseBit(c.Null, row, count);
+    switch (fields_[f].Kind) {
+      case FieldKind::Text:
+        c.ArenaGarbage += c.TextLength[row];
+        c.TextOffset.erase(c.TextOffset.begin() + index);
+        c.TextLength.erase(c.TextLength.begin() + index);
+        if (c.ArenaGarbage > 4096 && c.ArenaGarbage * 2 > c.Arena.size()) CompactArena(c);
+        break;
+      case FieldKind::Integer: c.Ints.erase(c.Ints.begin() + index); break;
+      case FieldKind::Float:
+      case FieldKind::DateTime: c.Nums.erase(c.Nums.begin() + index); break;
+      case FieldKind::Boolean: c.Bools.erase(c.Bools.begin() + index); break;
+    }
+  }
+  recIds_.erase(recIds_.begin() + index);
 }
 
 void MemTable::Post() {
   CheckActive();
+  int inserted = -1, updated = -1;
   if (state_ == TableState::Insert) {
     buffer_.RecId = nextRecId_++;
-    records_.push_back(std::move(buffer_));
+    StoreRow(0, buffer_.Values, true);
+    recIds_.push_back(buffer_.RecId);
     cur_ = RecordCount() - 1;
+    inserted = cur_;
   } else if (state_ == TableState::Edit) {
-    records_[static_cast<std::size_t>(cur_)] = std::move(buffer_);
+    StoreRow(cur_, buffer_.Values, false);
+    updated = cur_;
   } else {
     return;
   }
@@ -513,6 +895,10 @@ void MemTable::Post() {
   index_.clear();
   state_ = TableState::Browse;
   eof_ = bof_ = false;
+  if (inserted >= 0)
+    Notify([inserted](TableListener& l) { l.Inserted(inserted); });
+  else
+    Notify([updated](TableListener& l) { l.Updated(updated); });
   if (AfterPost) AfterPost(*this);
 }
 
@@ -528,39 +914,40 @@ void MemTable::Delete() {
     Cancel();
     return;
   }
-  if (records_.empty()) throw MemTableError("the table is empty");
+  if (recIds_.empty()) throw MemTableError("the table is empty");
   if (state_ == TableState::Edit) Cancel();
-  records_.erase(records_.begin() + cur_);
+  const int deleted = cur_;
+  EraseRow(cur_);
   index_.clear();
   for (auto& kept : unreadLines_)
     if (kept.first > static_cast<std::size_t>(cur_)) --kept.first;
   if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
-  eof_ = bof_ = records_.empty();
+  eof_ = bof_ = recIds_.empty();
+  Notify([deleted](TableListener& l) { l.Deleted(deleted); });
   if (AfterDelete) AfterDelete(*this);
 }
 
 void MemTable::EmptyTable() {
   CheckActive();
   buffer_ = Record{};
-  records_.clear();
+  ClearRecords();
   unreadLines_.clear();
-  index_.clear();
   state_ = TableState::Browse;
   cur_ = -1;
   eof_ = bof_ = true;
+  NotifyReset();
 }
 
-const FieldValue& MemTable::CurrentValue(int field) const {
-  static const FieldValue empty;
+FieldValue MemTable::CurrentValue(int field) const {
   if (state_ == TableState::Edit || state_ == TableState::Insert)
     return buffer_.Values[static_cast<std::size_t>(field)];
-  if (cur_ < 0 || !Active()) return empty;
-  return records_[static_cast<std::size_t>(cur_)].Values[static_cast<std::size_t>(field)];
+  if (cur_ < 0 || !Active()) return FieldValue{};
+  return StoredValue(cur_, field);
 }
 
 std::int64_t MemTable::RecId() const {
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_.RecId;
-  return cur_ < 0 ? 0 : records_[static_cast<std::size_t>(cur_)].RecId;
+  return cur_ < 0 ? 0 : recIds_[static_cast<std::size_t>(cur_)];
 }
 
 bool MemTable::IsNull(const std::wstring& field) const {
@@ -574,7 +961,7 @@ std::wstring MemTable::AsString(const std::wstring& field) const {
 
 std::int64_t MemTable::AsInteger(const std::wstring& field) const {
   const int f = FieldOrThrow(field);
-  const FieldValue& v = CurrentValue(f);
+  const FieldValue v = CurrentValue(f);
   if (auto i = std::get_if<std::int64_t>(&v)) return *i;
   if (auto d = std::get_if<double>(&v)) return std::llround(*d);
   if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
@@ -587,7 +974,7 @@ std::int64_t MemTable::AsInteger(const std::wstring& field) const {
 }
 
 double MemTable::AsFloat(const std::wstring& field) const {
-  const FieldValue& v = CurrentValue(FieldOrThrow(field));
+  const FieldValue v = CurrentValue(FieldOrThrow(field));
   if (auto d = std::get_if<double>(&v)) return *d;
   if (auto i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
   if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
@@ -601,7 +988,7 @@ double MemTable::AsFloat(const std::wstring& field) const {
 
 bool MemTable::AsBoolean(const std::wstring& field) const {
   const int f = FieldOrThrow(field);
-  const FieldValue& v = CurrentValue(f);
+  const FieldValue v = CurrentValue(f);
   if (auto b = std::get_if<bool>(&v)) return *b;
   if (auto i = std::get_if<std::int64_t>(&v)) return *i != 0;
   if (auto d = std::get_if<double>(&v)) return *d != 0;
@@ -609,7 +996,7 @@ bool MemTable::AsBoolean(const std::wstring& field) const {
 }
 
 double MemTable::AsDateTime(const std::wstring& field) const {
-  const FieldValue& v = CurrentValue(FieldOrThrow(field));
+  const FieldValue v = CurrentValue(FieldOrThrow(field));
   if (auto s = std::get_if<std::wstring>(&v)) {
     double d = 0;
     if (!TextToDateTime(*s, DateFormat, d)) throw MemTableError("not a date");
@@ -690,16 +1077,92 @@ void MemTable::SetNull(const std::wstring& field) { SetValue(FieldOrThrow(field)
 
 std::int64_t MemTable::RecIdAt(int index) const {
   if (index < 0 || index >= RecordCount()) throw MemTableError("record index out of range");
-  return records_[static_cast<std::size_t>(index)].RecId;
+  return recIds_[static_cast<std::size_t>(index)];
 }
 
-const FieldValue& MemTable::ValueAt(int index, int field) const {
+FieldValue MemTable::StoredValue(int index, int field) const {
+  const std::size_t row = static_cast<std::size_t>(index);
+  const Column& c = columns_[static_cast<std::size_t>(field)];
+  if (BitAt(c.Null, row)) return FieldValue{};
+  switch (fields_[static_cast<std::size_t>(field)].Kind) {
+    case FieldKind::Text: return std::wstring(TextView(index, field));
+    case FieldKind::Integer: return c.Ints[row];
+    case FieldKind::Float:
+    case FieldKind::DateTime: return c.Nums[row];
+    case FieldKind::Boolean: return c.Bools[row] != 0;
+  }
+  return FieldValue{};
+}
+
+FieldValue MemTable::ValueAt(int index, int field) const {
   if (index < 0 || index >= RecordCount()) throw MemTableError("record index out of range");
   Field(field);
-  return records_[static_cast<std::size_t>(index)].Values[static_cast<std::size_t>(field)];
+  return StoredValue(index, field);
 }
 
-std::wstring MemTable::TextAt(int index, int field) const { return ValueToText(field, ValueAt(index, field)); }
+bool MemTable::IsNullAt(int index, int field) const {
+  return BitAt(columns_[static_cast<std::size_t>(field)].Null, static_cast<std::size_t>(index));
+}
+
+std::wstring_view MemTable::TextView(int index, int field) const {
+  const std::size_t row = static_cast<std::size_t>(index);
+  const Column& c = columns_[static_cast<std::size_t>(field)];
+  if (fields_[static_cast<std::size_t>(field)].Kind == FieldKind::Text) {
+    if (c.TextLength[row] == 0) return std::wstring_view();
+    return std::wstring_view(c.Arena.data() + c.TextOffset[row], c.TextLength[row]);
+  }
+  CellText(index, field, scratch_);
+  return scratch_;
+}
+
+void MemTable::CellText(int index, int field, std::wstring& out) const {
+  const std::size_t row = static_cast<std::size_t>(index);
+  const Column& c = columns_[static_cast<std::size_t>(field)];
+  out.clear();
+  if (BitAt(c.Null, row)) return;
+  switch (fields_[static_cast<std::size_t>(field)].Kind) {
+    case FieldKind::Text: out.append(c.Arena.data() + c.TextOffset[row], c.TextLength[row]); break;
+    case FieldKind::Integer: {
+      // Digits written backwards into a small buffer: no allocation.
+      wchar_t digits[24];
+      int n = 0;
+      const std::int64_t v = c.Ints[row];
+      std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+      do {
+        digits[n++] = static_cast<wchar_t>(L'0' + u % 10);
+        u /= 10;
+      } while (u != 0);
+      if (v < 0) out.push_back(L'-');
+      while (n > 0) out.push_back(digits[--n]);
+      break;
+    }
+    case FieldKind::Float: out = FloatToText(c.Nums[row]); break;
+    case FieldKind::DateTime: out = DateTimeToText(c.Nums[row], DateFormat); break;
+    case FieldKind::Boolean: out.append(c.Bools[row] ? L"True" : L"False"); break;
+  }
+}
+
+double MemTable::Number(int index, int field) const {
+  const std::size_t row = static_cast<std::size_t>(index);
+  const Column& c = columns_[static_cast<std::size_t>(field)];
+  if (BitAt(c.Null, row)) return 0;
+  switch (fields_[static_cast<std::size_t>(field)].Kind) {
+    case FieldKind::Integer: return static_cast<double>(c.Ints[row]);
+    case FieldKind::Float:
+    case FieldKind::DateTime: return c.Nums[row];
+    case FieldKind::Boolean: return c.Bools[row] ? 1 : 0;
+    case FieldKind::Text: return 0;
+  }
+  return 0;
+}
+
+std::wstring MemTable::TextAt(int index, int field) const {
+  if (index < 0 || index >= RecordCount()) throw MemTableError("record index out of range");
+  Field(field);
+  std::wstring out;
+  CellText(index, field, out);
+  return out;
+}
 
 std::wstring MemTable::ValueToText(int field, const FieldValue& value) const {
   const FieldDef& def = Field(field);
@@ -715,48 +1178,20 @@ std::wstring MemTable::ValueToText(int field, const FieldValue& value) const {
 
 bool MemTable::TextToValue(int field, const std::wstring& text, FieldValue& value) const {
   const FieldDef& def = Field(field);
-  if (text.empty()) {
-    value = std::monostate{};
-    return true;
+  CellValue v;
+  switch (ReadCell(def, text, CompiledDateFormat(DateFormat), v)) {
+    case CellRead::Null: value = std::monostate{}; return true;
+    case CellRead::Bad: return false;
+    case CellRead::Value: break;
   }
   switch (def.Kind) {
-    case FieldKind::Text:
-      value = def.Size > 0 && text.size() > static_cast<std::size_t>(def.Size)
-                  ? text.substr(0, static_cast<std::size_t>(def.Size))
-                  : text;
-      return true;
-    case FieldKind::Integer: {
-      long long n = 0;
-      if (!TryParseInt(text, n)) return false;
-      value = static_cast<std::int64_t>(n);
-      return true;
-    }
-    case FieldKind::Float: {
-      double d = 0;
-      if (!TextToFloat(text, d)) return false;
-      value = d;
-      return true;
-    }
-    case FieldKind::Boolean: {
-      const std::wstring t = Trim(text);
-      if (SameTextI(t, L"True")) {
-        value = true;
-        return true;
-      }
-      if (SameTextI(t, L"False")) {
-        value = false;
-        return true;
-      }
-      return false;
-    }
-    case FieldKind::DateTime: {
-      double d = 0;
-      if (!TextToDateTime(text, DateFormat, d)) return false;
-      value = d;
-      return true;
-    }
+    case FieldKind::Text: value = std::wstring(v.Text); break;
+    case FieldKind::Integer: value = v.Int; break;
+    case FieldKind::Float:
+    case FieldKind::DateTime: value = v.Num; break;
+    case FieldKind::Boolean: value = v.Bool; break;
   }
-  return false;
+  return true;
 }
 
 std::vector<std::wstring> MemTable::SplitLine(const std::wstring& line) const {
@@ -773,36 +1208,108 @@ std::vector<std::wstring> MemTable::SplitLine(const std::wstring& line) const {
   }
 }
 
+void MemTable::AppendPiece(Piece& piece) {
+  const std::size_t base = recIds_.size();
+  for (auto& kept : piece.Unread) unreadLines_.emplace_back(kept.first + base, std::move(kept.second));
+  for (std::size_t f = 0; f < fields_.size(); ++f) {
+    Column& c = columns_[f];
+    Column& p = piece.Columns[f];
+    if (base == 0 && c.Arena.empty() && c.TextOffset.empty()) {
+      c = std::move(p);
+      continue;
+    }
+    for (std::size_t i = 0; i < piece.Rows; ++i) PushBit(c.Null, base + i, BitAt(p.Null, i));
+    c.Ints.insert(c.Ints.end(), p.Ints.begin(), p.Ints.end());
+    c.Nums.insert(c.Nums.end(), p.Nums.begin(), p.Nums.end());
+    c.Bools.insert(c.Bools.end(), p.Bools.begin(), p.Bools.end());
+    const std::uint32_t shift = static_cast<std::uint32_t>(c.Arena.size());
+    for (std::uint32_t at : p.TextOffset) c.TextOffset.push_back(at + shift);
+    c.TextLength.insert(c.TextLength.end(), p.TextLength.begin(), p.TextLength.end());
+    c.Arena.insert(c.Arena.end(), p.Arena.begin(), p.Arena.end());
+    p = Column{};
+  }
+  for (std::size_t i = 0; i < piece.Rows; ++i) recIds_.push_back(nextRecId_++);
+}
+
 bool MemTable::LoadFromLines(const std::vector<std::wstring>& lines) {
   CheckActive();
   if (lines.empty()) return true;
-  EmptyTable();  // also drops the look-up index
+  buffer_ = Record{};
+  state_ = TableState::Browse;
+  ClearRecords();
+  unreadLines_.clear();
   std::vector<int> columns;
   for (const std::wstring& name : SplitLine(lines[0])) columns.push_back(FieldIndex(name));
-  bool complete = true;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    Record r;
-    r.Values.assign(fields_.size(), FieldValue{});
-    const std::vector<std::wstring> pieces = SplitLine(lines[i]);
-    bool readable = true;
-    for (std::size_t k = 0; k < pieces.size() && k < columns.size() && readable; ++k)
-      if (columns[k] >= 0) readable = TextToValue(columns[k], pieces[k], r.Values[static_cast<std::size_t>(columns[k])]);
-    if (!readable) {
-      unreadLines_.emplace_back(records_.size(), lines[i]);
-      complete = false;
-      continue;
+  const CompiledDateFormat dates(DateFormat);
+  const TableLoader loader{fields_, columns, Delimiter, dates};
+  Piece piece;
+  piece.Columns.resize(fields_.size());
+  for (std::size_t i = 1; i < lines.size(); ++i) loader.Line(lines[i], piece);
+  AppendPiece(piece);
+  cur_ = recIds_.empty() ? -1 : 0;
+  eof_ = bof_ = recIds_.empty();
+  NotifyReset();
+  return unreadLines_.empty();
+}
+
+bool MemTable::LoadFromText(std::wstring_view text, TableLoadReport* report) {
+  CheckActive();
+  if (report) *report = TableLoadReport{};
+  if (text.empty()) return true;
+  buffer_ = Record{};
+  state_ = TableState::Browse;
+  ClearRecords();
+  unreadLines_.clear();
+  // The header line.
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != L'\r' && text[end] != L'\n') ++end;
+  std::vector<int> columns;
+  for (const std::wstring& name : SplitLine(std::wstring(text.substr(0, end)))) columns.push_back(FieldIndex(name));
+  if (end < text.size() && text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n') ++end;
+  const std::wstring_view body = end < text.size() ? text.substr(end + 1) : std::wstring_view();
+
+  // Chunks of about a quarter megabyte, cut just after a line end.
+  const std::size_t chunkTarget = 1 << 18;
+  const std::size_t wanted = body.size() / chunkTarget + 1;
+  const std::size_t count = std::min<std::size_t>(std::max(ProcessorCount(), 1) * 4, wanted);
+  std::vector<std::wstring_view> chunks;
+  std::size_t from = 0;
+  for (std::size_t k = 1; k <= count && from < body.size(); ++k) {
+    std::size_t cut = k == count ? body.size() : std::max(from, body.size() * k / count);
+    while (cut < body.size() && body[cut] != L'\r' && body[cut] != L'\n') ++cut;
+    if (cut < body.size()) {
+      if (body[cut] == L'\r' && cut + 1 < body.size() && body[cut + 1] == L'\n') ++cut;
+      ++cut;
     }
-    r.RecId = nextRecId_++;
-    records_.push_back(std::move(r));
+    chunks.push_back(body.substr(from, cut - from));
+    from = cut;
   }
-  cur_ = records_.empty() ? -1 : 0;
-  eof_ = bof_ = records_.empty();
-  return complete;
+  const CompiledDateFormat dates(DateFormat);
+  const TableLoader loader{fields_, columns, Delimiter, dates};
+  std::vector<Piece> pieces(chunks.size());
+  const int threads = std::min<int>(ProcessorCount(), static_cast<int>(chunks.size()));
+  if (threads > 0) {
+    RunParallel(threads, [&](int t) {
+      for (std::size_t k = static_cast<std::size_t>(t); k < chunks.size(); k += static_cast<std::size_t>(threads)) {
+        pieces[k].Columns.resize(fields_.size());
+        loader.Lines(chunks[k], pieces[k]);
+      }
+    });
+  }
+  for (Piece& piece : pieces) AppendPiece(piece);
+  cur_ = recIds_.empty() ? -1 : 0;
+  eof_ = bof_ = recIds_.empty();
+  if (report) {
+    report->Records = recIds_.size();
+    report->Damaged = unreadLines_.size();
+  }
+  NotifyReset();
+  return unreadLines_.empty();
 }
 
 std::vector<std::wstring> MemTable::SaveToLines() const {
   std::vector<std::wstring> lines;
-  lines.reserve(records_.size() + 1);
+  lines.reserve(recIds_.size() + 1);
   std::wstring header;
   for (std::size_t f = 0; f < fields_.size(); ++f) {
     if (f > 0) header += Delimiter;
@@ -810,17 +1317,28 @@ std::vector<std::wstring> MemTable::SaveToLines() const {
   }
   lines.push_back(std::move(header));
   auto kept = unreadLines_.begin();
-  for (std::size_t i = 0; i <= records_.size(); ++i) {
+  std::wstring cell;
+  for (std::size_t i = 0; i <= recIds_.size(); ++i) {
     for (; kept != unreadLines_.end() && kept->first == i; ++kept) lines.push_back(kept->second);
-    if (i == records_.size()) break;
+    if (i == recIds_.size()) break;
     std::wstring line;
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       if (f > 0) line += Delimiter;
-      line += ValueToText(static_cast<int>(f), records_[i].Values[f]);
+      CellText(static_cast<int>(i), static_cast<int>(f), cell);
+      line += cell;
     }
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+std::size_t MemTable::MemoryUsed() const {
+  std::size_t bytes = recIds_.capacity() * sizeof(std::int64_t);
+  for (const Column& c : columns_)
+    bytes += c.Ints.capacity() * 8 + c.Nums.capacity() * 8 + c.Bools.capacity() + c.TextOffset.capacity() * 4 +
+             c.TextLength.capacity() * 4 + c.Arena.capacity() * sizeof(wchar_t) + c.Null.capacity() * 8;
+  for (const auto& kept : unreadLines_) bytes += sizeof kept + kept.second.capacity() * sizeof(wchar_t);
+  return bytes;
 }
 
 }  // namespace vexa

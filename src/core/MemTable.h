@@ -84,13 +84,13 @@ class CompiledDateFormat {
   // Same result as TextToDateTime with the format it was made from.
   bool Read(std::wstring_view text, double& value) const;
 
- private:
   struct Token {
     wchar_t Letter = 0;  // 0 for literal text
     int Count = 0;
     std::wstring Literal;
   };
-  friend struct DatePictureAccess;
+
+ private:
   DateTimeFormat fmt_;
   std::vector<Token> date_, time_;
 };
@@ -230,7 +230,7 @@ class MemTable {
 
   // Listeners of record changes (see TableListener); the single-slot events
   // above stay for the stores.
-  [[nodiscard]] TableSubscription Subscribe(TableListener& listener);
+  [[nodiscard]] TableSubscription Subscribe(TableListener& listener) const;
 
   // The editing text of a value and back; false when the text does not fit
   // the field's kind. Floats use the process-wide decimal separator.
@@ -278,7 +278,7 @@ class MemTable {
   void CheckBrowseMode();
   void CheckEditing() const;
   int FieldOrThrow(const std::wstring& name) const;
-  const FieldValue& CurrentValue(int field) const;
+  FieldValue CurrentValue(int field) const;
   void SetValue(int field, FieldValue value);
   std::vector<std::wstring> SplitLine(const std::wstring& line) const;
   FieldValue StoredValue(int index, int field) const;

@@ -174,44 +174,75 @@ class GridTree final : private TableListener {
   int SelectedGroupCount() const { return static_cast<int>(selectedGroups_.size()); }
   std::vector<int> SelectedRows() const;  // table rows in tree order
 
+ // Order position of a passing table row; -1 when filtered out.
+  int OrderPosition(int row) const;
+
  private:
   void Reset() override;
   void Inserted(int row) override;
   void Updated(int row) override;
   void Deleted(int row) override;
 
-  struct KeyColumn;
+  struct KeyColumn {
+    int Field = -1;
+    bool Text = false, Integral = false, Desc = false, Day = false;
+    std::vector<std::int64_t> I;  // ranks of texts, integers, booleans
+    std::vector<double> D;        // floats and date-times (days when by day)
+  };
   struct TextRanks;
-  struct CompiledCondition;
-  struct Impl;
+  struct CompiledCondition {
+    int Field = -1;
+    int Alternative = 0;  // conditions with the same number are alternatives
+    FilterOp Op = FilterOp::Equals;
+    std::wstring Value;   // folded for texts
+    double Number = 0;
+    bool NumberOk = false;
+    bool Numeric = false;
+  };
+  enum class FocusKind { None, Record, Group };
 
   void Request(unsigned change);
   void Apply(unsigned change);
   void CompileKeys();
-  void ExtractKeys(int row);  // one row, all key columns
+  void CompileSlots();
+  void ExtractKeys(int row);  // one row, every key column
+  void ExtractAll();
+  std::int64_t RankOf(int field, std::wstring_view text);
+  TextRanks& RanksFor(int field);
   void SortAll();
   void CompileFilter();
   bool Passes(int row) const;
+  void ComputePasses();
   void BuildOrder();
   void BuildGroups();
   void BuildAggregates();
   void BuildVisible();
+  void Regroup();  // order, groups, expand state, aggregates, rows, focus
   bool KeyLess(int a, int b) const;  // the full sort order, rows as last key
-  bool SameGroupKey(int a, int b, int levels) const;
+  bool SameKey(int k, int a, int b) const;
+  int SortedPosition(int row) const;  // in sorted_, by binary search
+  void AppendKeyText(int k, int row, std::wstring& out) const;
   std::wstring GroupPath(int level, int index) const;
-  std::wstring RecordPathOf(int level, int row) const;
   void SaveState();
-  void RestoreState();
-  int PositionOf(int row) const;  // in order_, by binary search; -1
+  void RestoreExpand();
+  void ResolveFocus();
+  void RefreshGroupSelection();
+  int LeafGroupOf(int position) const;
+  int AncestorAt(int level, int position) const;  // group at `level` holding a record position
   int VisibleIndexOfGroup(int level, int index) const;
-  void AppendSubtree(std::vector<VisibleRow>& out, int level, int index) const;
+  int ShownIndexOf(int level, int index, int position) const;  // the entry or its outermost collapsed ancestor
+  int LowerEntry(std::int64_t key) const;
+  std::int64_t EntryKey(const VisibleRow& e) const;
+  void AppendContents(std::vector<VisibleRow>& out, int level, int index) const;
   int SubtreeEnd(int i) const;  // one past the lines under entry i
-  void RegroupAfterEdit();
+  const GroupNode* GroupOf(int i) const;
+  int RowOfRecId(std::int64_t id) const;
+  void SetFocusIdentity(int i);
 
   const MemTable& table_;
   GridLayout layout_;
+  CaseFoldCollator fold_;
   const Collator* collator_;
-  std::unique_ptr<Collator> ownCollator_;
   TableSubscription subscription_;
   int updateDepth_ = 0;
   unsigned pending_ = ChangeNone;
@@ -224,29 +255,34 @@ class GridTree final : private TableListener {
   std::vector<std::uint8_t> passes_;  // per table row
   std::vector<std::int32_t> sorted_;  // every table row, sorted
   std::vector<std::int32_t> order_;   // the passing subsequence of sorted_
+  std::vector<std::int32_t> pos_;     // per table row, its place in order_ or -1
 
-  std::vector<std::vector<GroupNode>> groups_;          // per level
-  std::vector<std::vector<std::uint8_t>> expanded_;     // per level, per group
-  // Per level, per summary slot (summary group items, then footer columns),
-  // per group: records, non-empty count, sum, min, max.
+  std::vector<std::vector<GroupNode>> groups_;       // per level
+  std::vector<std::vector<std::uint8_t>> expanded_;  // per level, per group
+  std::vector<std::vector<std::uint8_t>> groupSelected_;
+  // Per level, per summary slot (summary group items, then footers), per
+  // group: records, non-empty numbers, sum, min, max.
   struct Totals {
-    std::vector<double> Count, Values, Sum, Min, Max;
+    std::vector<double> Count, Numbers, Sum, Min, Max;
+    void Resize(std::size_t n);
   };
   std::vector<std::vector<Totals>> totals_;
-  std::vector<Totals> footer_;  // per slot, one value
-  std::vector<int> slotField_;  // table field per slot; -1 unknown
-  std::vector<int> slotOfItem_; // first slot of each summary group
-  int footerSlot0_ = 0;
+  std::vector<Totals> footer_;         // per slot, one value each
+  std::vector<int> slotField_;         // table field per slot; -1 none
+  std::vector<SummaryKind> slotKind_;
+  std::vector<int> firstSlotOfGroup_;  // per summary group
+  std::vector<int> slotOfColumn_;      // per layout column; -1 without footer
 
   std::vector<VisibleRow> visible_;  // only with grouping
 
   // Kept across rebuilds.
   std::unordered_set<std::wstring> expandedPaths_;
-  bool statesSaved_ = false;
+  std::vector<std::uint8_t> allExpanded_;  // per level, when every group was open
+  FocusKind focusKind_ = FocusKind::None;
   std::int64_t focusRecId_ = 0;
-  std::wstring focusGroupPath_;
-  int focusLevel_ = -1;
-  int focusFallback_ = -1;
+  std::wstring focusPath_;
+  int focusLevel_ = 0;
+  int focusGroupIndex_ = -1;  // the focused group's index until the groups change
   int focus_ = -1;
   std::vector<bool> selected_;  // per table row
   int selectedRows_ = 0;
