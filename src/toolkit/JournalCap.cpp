@@ -48,6 +48,7 @@ double LocalDateTime(const FILETIME& written) {
   p.Hour = local.wHour;
   p.Minute = local.wMinute;
   p.Second = local.wSecond;
+  p.Millisecond = local.wMilliseconds;  // orders files written within a second
   TryEncodeDateTime(p, value);
   return value;
 }
@@ -224,7 +225,9 @@ bool SeedJournal(const std::vector<std::wstring>& files, const std::wstring& fil
   try {
     std::vector<JournalEntry> entries;
     std::vector<std::wstring> seen;
-    for (const std::wstring& path : files) {
+    // Oldest first already, so that files of the same instant keep their order.
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+      const std::wstring& path = *it;
       WIN32_FILE_ATTRIBUTE_DATA data;
       if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))

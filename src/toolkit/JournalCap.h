@@ -40,8 +40,9 @@ bool AppendJournal(const JournalEntry& entry, const std::wstring& file = Journal
 // AppendJournal; a failure is told to the user once a run, over `owner`.
 void RecordInJournal(win::Form& owner, const JournalEntry& entry);
 
-// When there is no journal yet: writes one listing those of `files` that
-// exist, oldest first, dated by their last write; their kind is unknown (no
+// When there is no journal yet: writes one listing those of `files` (newest
+// first, as the capture history lists them) that exist, oldest first, dated
+// by their last write; their kind is unknown (no
 // one recorded it), their size, format and header dimensions are read from
 // the disk. True when there was a journal or it was written.
 bool SeedJournal(const std::vector<std::wstring>& files, const std::wstring& file = JournalFile());

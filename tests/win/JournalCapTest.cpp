@@ -191,7 +191,7 @@ TEST(JournalCap, SeedingListsTheFilesThatExistOldestFirst) {
   EXPECT_EQ(LoadJournal(file, table), 0);
   const std::wstring sizeNew = std::to_wstring(ReadBytes(dir / L"new.png").size());
   const std::wstring sizeOld = std::to_wstring(ReadBytes(dir / L"old.png").size());
-  const std::vector<std::wstring> expected{L"|OLD.PNG|" + folder + L"|PNG|20|10|" + sizeOld,
+  const std::vector<std::wstring> expected{L"|old.png|" + folder + L"|PNG|20|10|" + sizeOld,
                                            L"|new.png|" + folder + L"|PNG|8|6|" + sizeNew,
                                            L"|notes.txt|" + folder + L"|TXT|||4"};
   EXPECT_EQ(Rows(file), expected);
