@@ -28,6 +28,17 @@ std::wstring WriteNextCapture(win::Capture& capture, const std::wstring& folder,
   return path;
 }
 
+JournalKind JournalKindOf(win::CaptureMode mode) {
+  switch (mode) {
+    case win::CaptureMode::Desktop: return JournalKind::Desktop;
+    case win::CaptureMode::Window: return JournalKind::Window;
+    case win::CaptureMode::Client: return JournalKind::Client;
+    case win::CaptureMode::Object: return JournalKind::Object;
+    case win::CaptureMode::Region: return JournalKind::Region;
+  }
+  return JournalKind::Unknown;
+}
+
 bool WriteHistory(const std::vector<std::wstring>& history, const std::wstring& file) {
   if (!history.empty()) return WriteTextLines(file, history);
   return ::DeleteFileW(file.c_str()) || ::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;

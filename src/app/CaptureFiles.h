@@ -1,10 +1,12 @@
 // The files a capture leaves: its picture under the next free numbered name,
-// the index that numbers it, and the history of captures. Kept apart from the
-// main window so the sequence can be run and checked on its own.
+// the index that numbers it, the history of captures, and the kind its
+// journal row names. Kept apart from the main window so the sequence can be
+// run and checked on its own.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "core/CaptureJournal.h"
 #include "win/ScreenCapture.h"
 
 namespace vexa {
@@ -20,6 +22,9 @@ inline constexpr const wchar_t* kCaptureFormats[] = {L"Jpg", L"Bmp", L"Png", L"G
 // is. Returns the path written; throws FileWriteError or img::ImageError, the
 // index left as it was, when the picture cannot be written.
 std::wstring WriteNextCapture(win::Capture& capture, const std::wstring& folder, int format);
+
+// The journal's kind of a capture mode.
+JournalKind JournalKindOf(win::CaptureMode mode);
 
 // Writes the history (newest first) to its file, or removes the file when
 // the history is empty; false when that failed.

@@ -14,6 +14,7 @@
 #include "toolkit/FileOps.h"
 #include "toolkit/HelpRouter.h"
 #include "toolkit/ImgStores.h"
+#include "toolkit/JournalCap.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
 #include "toolkit/SysFormats.h"
@@ -485,6 +486,8 @@ void TFrm_MainCap::ClearLeftovers() {
 void TFrm_MainCap::LoadHistory() {
   std::wstring joined;
   LoadFileList(History, HistoryFile(), {.SaveIfChanged = true, .DropMissing = true}, joined);
+  // Before the cut to what the strip shows: every capture still listed.
+  SeedJournal(History);
   if (History.size() > kHistoryShown) History.resize(kHistoryShown);
   Tmb_I().Fill(History);
 }
@@ -530,6 +533,9 @@ bool TFrm_MainCap::SaveCapture(win::Capture capture) {
   History.insert(History.begin(), path);
   SaveHistory();
   CaptureTimeline::Mark("history");
+  const img::Image& picture = capture.Picture.Image;
+  RecordInJournal(*this, JournalEntryOfFile(path, JournalKindOf(capture.Mode), picture.Width(), picture.Height()));
+  CaptureTimeline::Mark("journal");
   ShowTaken(capture);
   Lab_NomImg->SetText(path);
   win::ThumbStrip& strip = Tmb_I();

@@ -20,6 +20,7 @@
 #include "toolkit/FileOps.h"
 #include "toolkit/HistoDirs_Frm.h"
 #include "toolkit/ImgStores.h"
+#include "toolkit/JournalCap.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/ToolsImg.h"
 #include "toolkit/WinTools.h"
@@ -631,7 +632,13 @@ bool TFrm_SoveImage::SaveFormat(int entry, const std::wstring& folder, const std
     } else {
       skipped = true;
     }
-    if (!skipped) ResultList += (ResultList.empty() ? L"" : L",") + target;
+    if (!skipped) {
+      ResultList += (ResultList.empty() ? L"" : L",") + target;
+      // From the file's header where it has one: an icon is written smaller than the picture.
+      if (FileExists(target))
+        RecordInJournal(*this, JournalEntryOfFile(target, JournalKind::SaveAs, ImageCopy.Image.Width(),
+                                                  ImageCopy.Image.Height(), true));
+    }
     Chp_Format->SetItemChecked(entry, false);
     return true;
   } catch (const StoreWriteError& e) {

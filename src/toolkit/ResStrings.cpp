@@ -69,6 +69,9 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_HISTORY_NOT_SAVED,
      L"L'historique des captures n'a pas pu \u00EAtre enregistr\u00E9 :\n\u00A70\n( les captures sont "
      L"enregistr\u00E9es, mais ne seront plus list\u00E9es au prochain d\u00E9marrage )"},
+    {IDS_JOURNAL_NOT_SAVED,
+     L"Le journal des captures n'a pas pu \u00EAtre compl\u00E9t\u00E9 :\n\u00A70\n( les images sont "
+     L"enregistr\u00E9es, mais n'y figurent pas )"},
     {IDS_SETTINGS_REBUILT,
      L"Le fichier de configuration Vexa.Ini \u00E9tait endommag\u00E9.\nLe nom, le dossier et le format des "
      L"captures ont \u00E9t\u00E9 repris de la derni\u00E8re capture ;\nles autres options sont revenues "

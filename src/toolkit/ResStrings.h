@@ -44,6 +44,7 @@ enum ResStringId : int {
   IDS_CAPTURE_CANCELLED = 38,   // the notice after a cancelled capture
   IDS_DEST_FOLDER_CAPTION = 39, // "Dossier de destination des captures..."
   IDS_QUIT_OR_REDUCE = 40,      // the question of the window's close button
+  IDS_JOURNAL_NOT_SAVED = 42,   // the capture journal §0 could not be written
   IDS_WHATS_THIS = 41,          // "Qu'est-ce que c'est ?", the context help's menu item    // the settings file was lost; capture name and folder taken from the history
   // Folder dialogs
   IDS_SELDIR_CAPTION = 20,          // "Sélectionner un dossier..."

@@ -24,21 +24,20 @@ std::wstring AnsiToWide(std::string_view bytes) {
   return out;
 }
 
-// The text in the ANSI code page, or false when a character would change.
+}  // namespace
+
 bool WideToAnsiExact(const std::wstring& text, std::string& out) {
   out.clear();
   if (text.empty()) return true;
   BOOL usedDefault = FALSE;
-  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, &usedDefault);
+  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr,
+                                      0, nullptr, &usedDefault);
   if (n <= 0 || usedDefault) return false;
   out.resize(static_cast<std::size_t>(n));
   ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), out.data(), n,
                         nullptr, &usedDefault);
   return !usedDefault && AnsiToWide(out) == text;
 }
-
-}  // namespace
 
 bool ReadText(const std::wstring& path, std::wstring& text) {
   text.clear();

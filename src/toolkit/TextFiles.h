@@ -19,4 +19,8 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
 // already there as it was.
 bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& lines);
 
+// The text in the ANSI code page, or false when a character would not come
+// back the same.
+bool WideToAnsiExact(const std::wstring& text, std::string& out);
+
 }  // namespace vexa

@@ -25,6 +25,7 @@
 #include "toolkit/FileOps.h"
 #include "toolkit/HistoDirs_Frm.h"
 #include "toolkit/ImgStores.h"
+#include "toolkit/JournalCap.h"
 #include "toolkit/TextFiles.h"
 #include "toolkit/WinTools.h"
 
@@ -830,6 +831,38 @@ TEST_F(SoveImageTest, MultiFrameSourcesKeepTheirFrames) {
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].Width(), original[i].Width());
   }
   EXPECT_EQ(img::ReadImageFrames(FileBytes(out + L"Anim.png")).size(), 1u);
+}
+
+// Every file of the attempt has its journal row, with the size it was
+// written at: an icon cannot be wider than 256.
+TEST_F(SoveImageTest, EveryFileWrittenHasItsJournalRow) {
+  const std::wstring out = Folder(L"Out");
+  const std::wstring src = Folder(L"Src") + L"Tout.png";
+  WriteImage(src, Pattern(300, 20), img::ftPNG);
+  std::wstring result;
+  ASSERT_TRUE(Run(src, [&](TF& d) {
+    for (int i = 0; i < TF::kFormatCount; ++i) d[L"Chp_Format"].SetItemChecked(i, true);
+    d.RefreshState();
+    d.Nbt_OkClick();
+  }, result, out));
+  std::vector<std::wstring> written;
+  SplitToList(result, L',', written, false);
+  ASSERT_EQ(written.size(), static_cast<std::size_t>(TF::kFormatCount));
+  MemTable table;
+  EXPECT_EQ(LoadJournal(JournalFile(), table), 0);
+  ASSERT_EQ(table.RecordCount(), TF::kFormatCount);
+  for (int i = 0; i < TF::kFormatCount; ++i) {
+    const std::wstring& path = written[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(ToUtf8(path));
+    table.MoveTo(i);
+    EXPECT_EQ(table.AsString(kJournalKind), L"Enregistrer sous");
+    EXPECT_EQ(table.AsString(kJournalFolder) + table.AsString(kJournalFile), path);
+    EXPECT_EQ(table.AsString(kJournalFormat), UpperCase(ExtractFileExt(path).substr(1)));
+    EXPECT_EQ(table.AsInteger(kJournalBytes), static_cast<std::int64_t>(test::ReadBytes(path).size()));
+    const bool icon = SameTextI(ExtractFileExt(path), L".ico");
+    EXPECT_EQ(table.AsInteger(kJournalWidth), icon ? 256 : 300);
+    EXPECT_EQ(table.AsInteger(kJournalHeight), icon ? ParamsOf(path).Height : 20);
+  }
 }
 
 // Not a check: leaves a picture of the dialog, with and without its size
