@@ -263,7 +263,9 @@ void TdxDBGridQV::Measure() {
 
   // Columns: design widths at this DPI, or shared out over the client when
   // the grid fits its columns to its width.
+  // A grouping column shows in the group panel and on its group lines, not as a column.
   displayOrder_ = l.DisplayOrder();
+  std::erase_if(displayOrder_, [&](int c) { return l.Columns[static_cast<size_t>(c)].GroupIndex >= 0; });
   const std::vector<int>& order = displayOrder_;
   columnX_.assign(l.Columns.size(), -1);
   columnW_.assign(l.Columns.size(), 0);
@@ -469,7 +471,7 @@ std::wstring TdxDBGridQV::ColumnCaption(int column) const {
                                                                     : std::wstring();
 }
 
-std::vector<int> TdxDBGridQV::TabStopColumns() const { return Layout().DisplayOrder(); }
+std::vector<int> TdxDBGridQV::TabStopColumns() const { return displayOrder_; }
 
 // ------------------------------------------------------------------- styles
 
@@ -1399,6 +1401,7 @@ LRESULT TdxDBGridQV::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       Paint(dc.get());
       return 0;
     }
+    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wp)); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
       Measure();
@@ -1424,6 +1427,13 @@ LRESULT TdxDBGridQV::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       KeyDown(wp);
       return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F3 is one of the selection keys; other Alt keys stay the system's.
+      if (wp == VK_F3) {
+        KeyDown(wp);
+        return 0;
+      }
+      break;
     case WM_CHAR:
       if (wp == VK_RETURN) return 0;
       Char(static_cast<wchar_t>(wp));

@@ -188,7 +188,7 @@ class TdxDBGridQV : public win::Window {
   std::vector<std::wstring> parents_;
 
   int dpi_ = 96;
-  std::wstring fontFace_ = L"Arial";
+  std::wstring fontFace_ = L"Verdana";
   int fontPoints_ = 8;
   std::unique_ptr<Fonts> fonts_;
   int rowH_ = 18, headerH_ = 20, bandH_ = 0, footerH_ = 0, groupPanelH_ = 0, previewH_ = 0, indent_ = 16;
