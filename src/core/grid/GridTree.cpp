@@ -230,7 +230,7 @@ void GridTree::ExtractKeys(int row) {
       k.I[r] = null ? NullInt : static_cast<std::int64_t>(table_.Number(row, k.Field));
     } else {
       const double v = table_.Number(row, k.Field);
-      k.D[r] = null ? NullNum : k.Day ? std::trunc(v) : v;
+      k.D[r] = null ? NullNum : v;
     }
   }
 }
@@ -284,7 +284,7 @@ void GridTree::ExtractAll() {
           k.I[r] = null ? NullInt : static_cast<std::int64_t>(table_.Number(row, k.Field));
         else {
           const double v = table_.Number(row, k.Field);
-          k.D[r] = null ? NullNum : k.Day ? std::trunc(v) : v;
+          k.D[r] = null ? NullNum : v;
         }
       }
     }
@@ -293,8 +293,10 @@ void GridTree::ExtractAll() {
 
 bool GridTree::SameKey(int k, int a, int b) const {
   const KeyColumn& key = keys_[static_cast<std::size_t>(k)];
-  return key.Integral ? key.I[static_cast<std::size_t>(a)] == key.I[static_cast<std::size_t>(b)]
-                      : key.D[static_cast<std::size_t>(a)] == key.D[static_cast<std::size_t>(b)];
+  if (key.Integral) return key.I[static_cast<std::size_t>(a)] == key.I[static_cast<std::size_t>(b)];
+  const double x = key.D[static_cast<std::size_t>(a)], y = key.D[static_cast<std::size_t>(b)];
+  // By day: sorted by the whole value, so each day is one run.
+  return key.Day ? std::trunc(x) == std::trunc(y) : x == y;
 }
 
 bool GridTree::KeyLess(int a, int b) const {
@@ -494,7 +496,7 @@ void GridTree::AppendKeyText(int k, int row, std::wstring& out) const {
     out += key.I[r] == NullInt ? std::wstring(L"\x1") : std::to_wstring(key.I[r]);
   } else {
     wchar_t buf[40];
-    const int len = std::swprintf(buf, 40, L"%.17g", key.D[r]);
+    const int len = std::swprintf(buf, 40, L"%.17g", key.Day ? std::trunc(key.D[r]) : key.D[r]);
     out.append(buf, static_cast<std::size_t>(len > 0 ? len : 0));
   }
   out += L'\x1f';
@@ -734,7 +736,7 @@ void GridTree::GroupValueText(int i, std::wstring& out) const {
   const int row = order_[static_cast<std::size_t>(g->Begin)];
   const KeyColumn& k = keys_[e.Level];
   if (k.Day) {
-    if (!table_.IsNullAt(row, k.Field)) out = DateTimeToText(k.D[static_cast<std::size_t>(row)], table_.DateFormat);
+    if (!table_.IsNullAt(row, k.Field)) out = DateTimeToText(std::trunc(k.D[static_cast<std::size_t>(row)]), table_.DateFormat);
     return;
   }
   table_.CellText(row, k.Field, out);
@@ -1137,6 +1139,8 @@ void GridTree::Reset() {
 
 void GridTree::Inserted(int row) {
   if (updateDepth_ > 0) {
+    // Selection bits follow their rows even when the rest waits.
+    selected_.insert(selected_.begin() + std::min<std::size_t>(static_cast<std::size_t>(row), selected_.size()), false);
     pending_ |= ChangeRebuild;
     return;
   }
@@ -1206,6 +1210,10 @@ void GridTree::Updated(int row) {
 
 void GridTree::Deleted(int row) {
   if (updateDepth_ > 0) {
+    if (static_cast<std::size_t>(row) < selected_.size()) {
+      if (selected_[static_cast<std::size_t>(row)]) --selectedRows_;
+      selected_.erase(selected_.begin() + row);
+    }
     pending_ |= ChangeRebuild;
     return;
   }
