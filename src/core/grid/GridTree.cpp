@@ -192,8 +192,17 @@ void GridTree::CompileKeys() {
     }
     keys_.push_back(std::move(k));
   };
-  for (int c : layout_.GroupColumns()) add(c, true);
+  const std::vector<int> groups = layout_.GroupColumns();
+  for (int c : groups) add(c, true);
   for (int c : layout_.SortColumns()) add(c, false);
+  // Inside a day, records follow the time, after the explicit sorts.
+  const std::size_t levels = groupFields_.size();
+  for (std::size_t k = 0; k < levels; ++k)
+    if (keys_[k].Day) {
+      KeyColumn time = keys_[k];
+      time.Day = false;
+      keys_.push_back(std::move(time));
+    }
 }
 
 GridTree::TextRanks& GridTree::RanksFor(int field) {
@@ -230,7 +239,7 @@ void GridTree::ExtractKeys(int row) {
       k.I[r] = null ? NullInt : static_cast<std::int64_t>(table_.Number(row, k.Field));
     } else {
       const double v = table_.Number(row, k.Field);
-      k.D[r] = null ? NullNum : v;
+      k.D[r] = null ? NullNum : k.Day ? std::trunc(v) : v;
     }
   }
 }
@@ -284,7 +293,7 @@ void GridTree::ExtractAll() {
           k.I[r] = null ? NullInt : static_cast<std::int64_t>(table_.Number(row, k.Field));
         else {
           const double v = table_.Number(row, k.Field);
-          k.D[r] = null ? NullNum : v;
+          k.D[r] = null ? NullNum : k.Day ? std::trunc(v) : v;
         }
       }
     }
@@ -293,10 +302,8 @@ void GridTree::ExtractAll() {
 
 bool GridTree::SameKey(int k, int a, int b) const {
   const KeyColumn& key = keys_[static_cast<std::size_t>(k)];
-  if (key.Integral) return key.I[static_cast<std::size_t>(a)] == key.I[static_cast<std::size_t>(b)];
-  const double x = key.D[static_cast<std::size_t>(a)], y = key.D[static_cast<std::size_t>(b)];
-  // By day: sorted by the whole value, so each day is one run.
-  return key.Day ? std::trunc(x) == std::trunc(y) : x == y;
+  return key.Integral ? key.I[static_cast<std::size_t>(a)] == key.I[static_cast<std::size_t>(b)]
+                      : key.D[static_cast<std::size_t>(a)] == key.D[static_cast<std::size_t>(b)];
 }
 
 bool GridTree::KeyLess(int a, int b) const {
@@ -496,7 +503,7 @@ void GridTree::AppendKeyText(int k, int row, std::wstring& out) const {
     out += key.I[r] == NullInt ? std::wstring(L"\x1") : std::to_wstring(key.I[r]);
   } else {
     wchar_t buf[40];
-    const int len = std::swprintf(buf, 40, L"%.17g", key.Day ? std::trunc(key.D[r]) : key.D[r]);
+    const int len = std::swprintf(buf, 40, L"%.17g", key.D[r]);
     out.append(buf, static_cast<std::size_t>(len > 0 ? len : 0));
   }
   out += L'\x1f';
@@ -736,7 +743,7 @@ void GridTree::GroupValueText(int i, std::wstring& out) const {
   const int row = order_[static_cast<std::size_t>(g->Begin)];
   const KeyColumn& k = keys_[e.Level];
   if (k.Day) {
-    if (!table_.IsNullAt(row, k.Field)) out = DateTimeToText(std::trunc(k.D[static_cast<std::size_t>(row)]), table_.DateFormat);
+    if (!table_.IsNullAt(row, k.Field)) out = DateTimeToText(k.D[static_cast<std::size_t>(row)], table_.DateFormat);
     return;
   }
   table_.CellText(row, k.Field, out);

@@ -75,7 +75,7 @@ int CompareKey(const MemTable& t, int f, bool day, int a, int b) {
     return x < y ? -1 : x > y ? 1 : 0;
   }
   double x = t.Number(a, f), y = t.Number(b, f);
-  if (day) {  // grouping only: sorting takes the whole value
+  if (day) {
     x = std::trunc(x);
     y = std::trunc(y);
   }
@@ -98,6 +98,8 @@ std::vector<NaiveKey> NaiveKeys(const MemTable& t, const GridLayout& l, int& gro
     const GridColumn& col = l.Columns[static_cast<std::size_t>(c)];
     keys.push_back({t.FieldIndex(col.FieldName), col.Sort == SortOrder::Descending, false});
   }
+  for (int k = 0; k < groups; ++k)  // the time inside a day
+    if (keys[static_cast<std::size_t>(k)].Day) keys.push_back({keys[static_cast<std::size_t>(k)].Field, keys[static_cast<std::size_t>(k)].Desc, false});
   return keys;
 }
 
@@ -144,7 +146,7 @@ Naive Model(const MemTable& t, const GridLayout& l) {
     if (NaivePasses(t, l, row)) n.Order.push_back(row);
   std::stable_sort(n.Order.begin(), n.Order.end(), [&](int a, int b) {
     for (const auto& k : keys) {
-      const int c = CompareKey(t, k.Field, false, a, b);
+      const int c = CompareKey(t, k.Field, k.Day, a, b);
       if (c != 0) return k.Desc ? c > 0 : c < 0;
     }
     return false;
@@ -305,15 +307,12 @@ TEST(GridTreeRandom, IncrementalEqualsRebuildAndModel) {
       if (n > 0 && op >= 8) {
         const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
         switch (op) {
-          case 8:
-            live.Expand(i, rng() % 2);
-            fresh.Expand(i);
-            fresh.Rebuild();
-            // One level or all below: the fresh tree learns the same bits.
-            if (live.IsExpanded(i)) fresh.Expand(i, true);
-            for (int j = 0; j < live.VisibleCount() && j < fresh.VisibleCount(); ++j)
-              if (live.IsExpanded(j) != fresh.IsExpanded(j)) live.IsExpanded(j) ? fresh.Expand(j) : fresh.Collapse(j);
+          case 8: {
+            const bool all = rng() % 2;
+            live.Expand(i, all);
+            fresh.Expand(i, all);
             break;
+          }
           case 9: {
             const bool all = rng() % 2;
             live.Collapse(i, all);
