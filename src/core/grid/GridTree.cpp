@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/TextTools.h"
@@ -502,9 +503,11 @@ void GridTree::AppendKeyText(int k, int row, std::wstring& out) const {
   } else if (key.Integral) {
     out += key.I[r] == NullInt ? std::wstring(L"\x1") : std::to_wstring(key.I[r]);
   } else {
-    wchar_t buf[40];
-    const int len = std::swprintf(buf, 40, L"%.17g", key.D[r]);
-    out.append(buf, static_cast<std::size_t>(len > 0 ? len : 0));
+    const double v = key.D[r] == 0 ? 0.0 : key.D[r];  // -0 groups with 0
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof bits);
+    out += std::to_wstring(bits);
   }
   out += L'\x1f';
 }
