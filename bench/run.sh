@@ -13,7 +13,6 @@ fi
 cmake --build "$build" -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/imaging_bench" --dump-ppm "$work"
 
 # Median wall time in ms of a command run 5 times.
 median_ms() {
@@ -45,6 +44,54 @@ hotkey_bench() {
   ) > "$work/hotkey.txt" || echo "hotkey benchmark failed (its errors are above)" >> "$work/hotkey.txt"
 }
 
+# The grid's core against sqlite3 on the same journal file (100,000 rows, 9
+# columns): reading the file, grouping by day with count and sum; ours also
+# sorts, filters and opens every group, and gives its memory (measured in a
+# process of its own). Its lines are printed at the end.
+grid_bench() {
+  local bin=$build/bench/grid_bench db=$work/journal.db csv=$work/journal.csv
+  "$bin" --dump-journal "$csv"
+  local import_ms group_ms
+  import_ms=$(median_ms "rm -f $db; sqlite3 $db '.mode csv' '.separator ;' '.import $csv journal'")
+  rm -f "$db"
+  sqlite3 "$db" '.mode csv' '.separator ;' ".import $csv journal"
+  group_ms=$(median_ms "sqlite3 $db 'SELECT substr(Date,1,10), count(File), sum(Bytes) FROM journal GROUP BY substr(Date,1,10)'")
+  "$bin" --benchmark_filter='grid/(load|sort|group|filter|expand)' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$work/grid.json" \
+    --benchmark_out_format=json >/dev/null
+  "$bin" --benchmark_filter='grid/memory' --benchmark_format=json --benchmark_out="$work/gridmem.json" \
+    --benchmark_out_format=json >/dev/null
+  python3 - "$work/grid.json" "$work/gridmem.json" "$import_ms" "$group_ms" <<'PY' > "$work/grid.txt"
+import json, sys
+ours = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        ours[b["run_name"].split("/real_time")[0]] = b
+mem = json.load(open(sys.argv[2]))["benchmarks"][0]
+imp, grp = float(sys.argv[3]), float(sys.argv[4])
+print(f"{'grid benchmark':28} {'ours ms':>9}   sqlite3")
+for name, b in sorted(ours.items()):
+    ms = b["real_time"]
+    line = f"{name:28} {ms:9.2f}"
+    if name == "grid/load_100k":
+        line += f"   .import {imp:.0f} ms, ours/ref {ms / imp:.2f} (goal <= 1)"
+    elif name == "grid/group_by_day_100k":
+        line += f"   GROUP BY {grp:.0f} ms (process included), ours/ref {ms / grp:.2f} (goal <= 1)"
+    print(line)
+print(f"{'grid/memory_100k':28} table {mem['table_MB']:.1f} MB, peak RSS {mem['peak_rss_MB']:.1f} MB"
+      f" (host: wchar_t of 4 bytes, texts take half on Windows; goal <= 100 MB)")
+PY
+}
+
+# `run.sh grid` runs that benchmark alone.
+if [ "${1:-}" = grid ]; then
+  grid_bench
+  cat "$work/grid.txt"
+  exit 0
+fi
+
+"$build/bench/imaging_bench" --dump-ppm "$work"
+
 # `run.sh hotkey` runs that benchmark alone.
 if [ "${1:-}" = hotkey ]; then
   . "$root/scripts/build.sh"
@@ -52,6 +99,7 @@ if [ "${1:-}" = hotkey ]; then
   vexa_build win >/dev/null
   hotkey_bench
   cat "$work/hotkey.txt"
+cat "$work/grid.txt"
   exit 0
 fi
 
@@ -116,7 +164,7 @@ vexa_build win >/dev/null
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" 2>/dev/null || true
 )
 hotkey_bench
-
+grid_bench || echo "grid benchmark failed (its errors are above)" > "$work/grid.txt"
 
 python3 - "$work/ours.json" <<PY
 import json, sys
@@ -152,3 +200,4 @@ for name, (ms, size, pixels) in sorted(ours.items()):
     print(line)
 PY
 cat "$work/hotkey.txt"
+cat "$work/grid.txt"

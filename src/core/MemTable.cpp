@@ -1214,7 +1214,7 @@ void MemTable::AppendPiece(Piece& piece) {
   for (std::size_t f = 0; f < fields_.size(); ++f) {
     Column& c = columns_[f];
     Column& p = piece.Columns[f];
-    if (base == 0 && c.Arena.empty() && c.TextOffset.empty()) {
+    if (base == 0 && c.Arena.capacity() == 0 && c.TextOffset.capacity() == 0 && c.Null.capacity() == 0) {
       c = std::move(p);
       continue;
     }
@@ -1295,6 +1295,27 @@ bool MemTable::LoadFromText(std::wstring_view text, TableLoadReport* report) {
         loader.Lines(chunks[k], pieces[k]);
       }
     });
+  }
+  // Room for all pieces at once: no growth by doubling on the way.
+  std::size_t rows = 0;
+  for (const Piece& piece : pieces) rows += piece.Rows;
+  recIds_.reserve(rows);
+  for (std::size_t f = 0; f < fields_.size() && pieces.size() > 1; ++f) {
+    std::size_t arena = 0;
+    for (const Piece& piece : pieces) arena += piece.Columns[f].Arena.size();
+    Column& c = columns_[f];
+    c.Null.reserve((rows + 63) / 64);
+    switch (fields_[f].Kind) {
+      case FieldKind::Text:
+        c.TextOffset.reserve(rows);
+        c.TextLength.reserve(rows);
+        c.Arena.reserve(arena);
+        break;
+      case FieldKind::Integer: c.Ints.reserve(rows); break;
+      case FieldKind::Float:
+      case FieldKind::DateTime: c.Nums.reserve(rows); break;
+      case FieldKind::Boolean: c.Bools.reserve(rows); break;
+    }
   }
   for (Piece& piece : pieces) AppendPiece(piece);
   cur_ = recIds_.empty() ? -1 : 0;

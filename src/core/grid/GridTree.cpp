@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/TextTools.h"
@@ -192,8 +193,17 @@ void GridTree::CompileKeys() {
     }
     keys_.push_back(std::move(k));
   };
-  for (int c : layout_.GroupColumns()) add(c, true);
+  const std::vector<int> groups = layout_.GroupColumns();
+  for (int c : groups) add(c, true);
   for (int c : layout_.SortColumns()) add(c, false);
+  // Inside a day, records follow the time, after the explicit sorts.
+  const std::size_t levels = groupFields_.size();
+  for (std::size_t k = 0; k < levels; ++k)
+    if (keys_[k].Day) {
+      KeyColumn time = keys_[k];
+      time.Day = false;
+      keys_.push_back(std::move(time));
+    }
 }
 
 GridTree::TextRanks& GridTree::RanksFor(int field) {
@@ -493,9 +503,11 @@ void GridTree::AppendKeyText(int k, int row, std::wstring& out) const {
   } else if (key.Integral) {
     out += key.I[r] == NullInt ? std::wstring(L"\x1") : std::to_wstring(key.I[r]);
   } else {
-    wchar_t buf[40];
-    const int len = std::swprintf(buf, 40, L"%.17g", key.D[r]);
-    out.append(buf, static_cast<std::size_t>(len > 0 ? len : 0));
+    const double v = key.D[r] == 0 ? 0.0 : key.D[r];  // -0 groups with 0
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof bits);
+    out += std::to_wstring(bits);
   }
   out += L'\x1f';
 }
@@ -1137,6 +1149,8 @@ void GridTree::Reset() {
 
 void GridTree::Inserted(int row) {
   if (updateDepth_ > 0) {
+    // Selection bits follow their rows even when the rest waits.
+    selected_.insert(selected_.begin() + std::min<std::size_t>(static_cast<std::size_t>(row), selected_.size()), false);
     pending_ |= ChangeRebuild;
     return;
   }
@@ -1206,6 +1220,10 @@ void GridTree::Updated(int row) {
 
 void GridTree::Deleted(int row) {
   if (updateDepth_ > 0) {
+    if (static_cast<std::size_t>(row) < selected_.size()) {
+      if (selected_[static_cast<std::size_t>(row)]) --selectedRows_;
+      selected_.erase(selected_.begin() + row);
+    }
     pending_ |= ChangeRebuild;
     return;
   }
