@@ -160,6 +160,7 @@ vexa_build win >/dev/null
   wine "$VEXA_BUILD/win/bench/undo_bench.exe" 2>/dev/null
   wine "$VEXA_BUILD/win/bench/selscreen_bench.exe" 2>/dev/null
   wine "$VEXA_BUILD/win/bench/app_bench.exe" 2>/dev/null
+  wine "$VEXA_BUILD/win/bench/grid_bench.exe" 2>/dev/null
   wineserver -k 2>/dev/null || true
   [ -n "${VEXA_XVFB_PID:-}" ] && kill "$VEXA_XVFB_PID" 2>/dev/null || true
 )

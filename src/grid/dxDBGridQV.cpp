@@ -7,6 +7,7 @@
 
 #include "core/ScopeGuard.h"
 #include "core/TextTools.h"
+#include "toolkit/ResStrings.h"
 #include "core/grid/LayoutCodec.h"
 #include "grid/GridRegistry.h"
 #include "toolkit/AppFolders.h"
@@ -309,8 +310,11 @@ TdxDBGridQV::Areas TdxDBGridQV::ClientAreas() const {
   RECT rc{};
   if (Hwnd()) ::GetClientRect(Hwnd(), &rc);
   const int dataTop = groupPanelH_ + bandH_ + headerH_;
-  const int dataBottom = std::max(dataTop, static_cast<int>(rc.bottom) - footerH_);
-  return {groupPanelH_, dataTop - headerH_, dataTop, dataBottom, static_cast<int>(rc.bottom), static_cast<int>(rc.right)};
+  const int filterH = Layout().Filter.Empty() ? 0 : rowH_;
+  const int footerTop = std::max(dataTop, static_cast<int>(rc.bottom) - footerH_);
+  const int filterTop = std::max(dataTop, footerTop - filterH);
+  return {groupPanelH_, dataTop - headerH_, dataTop, filterTop, filterTop, footerTop, static_cast<int>(rc.bottom),
+          static_cast<int>(rc.right)};
 }
 
 int TdxDBGridQV::VisibleRowCount() const { return tree_ ? tree_->VisibleCount() : 0; }
@@ -458,7 +462,12 @@ RECT TdxDBGridQV::FooterRect(int column) const {
   const Areas a = ClientAreas();
   if (!footerH_ || ColumnLeft(column) < 0) return RECT{};
   const int left = ColumnLeft(column) - hscroll_;
-  return RECT{left, a.dataBottom, left + columnW_[static_cast<size_t>(column)], a.bottom};
+  return RECT{left, a.footerTop, left + columnW_[static_cast<size_t>(column)], a.bottom};
+}
+
+RECT TdxDBGridQV::FilterBarRect() const {
+  const Areas a = ClientAreas();
+  return RECT{0, a.filterTop, a.right, a.footerTop};
 }
 
 int TdxDBGridQV::ColumnWidth(int column) const {
@@ -813,10 +822,27 @@ void TdxDBGridQV::Paint(HDC target) {
     y += h;
   }
 
+  // The filter in force, with its box to clear it.
+  if (a.footerTop > a.filterTop) {
+    const RECT bar = FilterBarRect();
+    fill(bar, ::GetSysColor(COLOR_INFOBK));
+    line(0, bar.top, a.right, bar.top, ::GetSysColor(COLOR_BTNSHADOW));
+    const int s = rowH_ - 2 * pad, bx = pad, by = bar.top + pad;
+    ::SetDCBrushColor(dc, gridColor);
+    ::SetDCPenColor(dc, ::GetSysColor(COLOR_BTNSHADOW));
+    ::Rectangle(dc, bx, by, bx + s, by + s);
+    line(bx + 3, by + 3, bx + s - 3, by + s - 3, kNavy);
+    line(bx + s - 4, by + 3, bx + 2, by + s - 3, kNavy);
+    const std::wstring& shown = l.Filter.Text.empty() ? grid::FilterDisplayText(l) : l.Filter.Text;
+    text(RECT{bx + s + pad, bar.top, a.right, bar.bottom},
+         FillPlaceholders(LoadResString(IDS_GRID_FILTER_BAR), shown), ::GetSysColor(COLOR_INFOTEXT), false,
+         grid::CellAlign::Left);
+  }
+
   // Footer of the whole list.
   if (footerH_ && tree_) {
-    fill(RECT{0, a.dataBottom, a.right, a.bottom}, Resolved(FooterColor, COLOR_BTNFACE));
-    line(0, a.dataBottom, a.right, a.dataBottom, ::GetSysColor(COLOR_BTNSHADOW));
+    fill(RECT{0, a.footerTop, a.right, a.bottom}, Resolved(FooterColor, COLOR_BTNFACE));
+    line(0, a.footerTop, a.right, a.footerTop, ::GetSysColor(COLOR_BTNSHADOW));
     const int inset = win::ScaleToDpi(2, dpi_);
     for (int c : displayOrder_) {
       if (l.Columns[static_cast<size_t>(c)].FooterKind == grid::SummaryKind::None) continue;
@@ -1099,6 +1125,54 @@ void TdxDBGridQV::Char(wchar_t ch) {
   search_ = kept;
 }
 
+void TdxDBGridQV::FilterOnValue(int column, const std::wstring& value, bool keep) {
+  if (!tree_ || column < 0 || static_cast<size_t>(column) >= Layout().Columns.size()) return;
+  grid::GridLayout l = Layout();
+  if (!l.Filter.Active) l.Filter = grid::GridFilter{};
+  // Conditions on one field are alternatives: the new one takes their place.
+  const std::wstring& field = l.Columns[static_cast<size_t>(column)].FieldName;
+  std::erase_if(l.Filter.Conditions, [&](const grid::FilterCondition& c) { return SameTextI(c.FieldName, field); });
+  l.Filter.Conditions.push_back(
+      {l.Columns[static_cast<size_t>(column)].FieldName, keep ? grid::FilterOp::Equals : grid::FilterOp::NotEquals, value});
+  l.Filter.Text = grid::FilterDisplayText(l);
+  ApplyLayout(l);
+  Measure();
+  if (VisibleRowCount() > 0 && FocusedNode() < 0) SetFocusedNode(0);
+}
+
+void TdxDBGridQV::ContextMenu(int x, int y) {
+  if (!tree_) return;
+  POINT p{x, y};
+  ::ScreenToClient(Hwnd(), &p);
+  const int node = HitRow(p.y), column = HitColumn(p.x);
+  std::wstring value;
+  const bool onCell = node >= 0 && column >= 0 && tree_->Entry(node).Kind == NodeKind::Record;
+  if (onCell) {
+    const int field = table_->FieldIndex(Layout().Columns[static_cast<size_t>(column)].FieldName);
+    if (field >= 0) value = table_->TextAt(tree_->RecordRow(node), field);
+    MoveFocus(node, false, Layout().Options.MultiSelect && tree_->IsSelected(node));
+  }
+  win::UniqueMenu menu(::CreatePopupMenu());
+  enum { kOnly = 1, kHide, kClear };
+  std::wstring shown = value.size() > 40 ? value.substr(0, 40) + L"\u2026" : value;
+  const UINT cellFlags = MF_STRING | (onCell ? 0 : MF_GRAYED);
+  ::AppendMenuW(menu.get(), cellFlags, kOnly, FillPlaceholders(LoadResString(IDS_GRID_FILTER_ONLY), shown).c_str());
+  ::AppendMenuW(menu.get(), cellFlags, kHide, FillPlaceholders(LoadResString(IDS_GRID_FILTER_HIDE), shown).c_str());
+  ::AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu.get(), MF_STRING | (Layout().Filter.Empty() ? MF_GRAYED : 0), kClear,
+                LoadResString(IDS_GRID_FILTER_CLEAR).c_str());
+  if (x == -1 && y == -1) {  // from the keyboard: at the focused cell
+    const RECT r = CellRect(FocusedNode(), focusedColumn_ >= 0 ? focusedColumn_ : (displayOrder_.empty() ? -1 : displayOrder_.front()));
+    POINT at{r.left, r.bottom};
+    ::ClientToScreen(Hwnd(), &at);
+    x = at.x;
+    y = at.y;
+  }
+  const int chosen = ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, Hwnd(), nullptr);
+  if (chosen == kOnly || chosen == kHide) FilterOnValue(column, value, chosen == kOnly);
+  if (chosen == kClear) ClearFilter();
+}
+
 void TdxDBGridQV::ClearFilter() {
   if (!tree_ || Layout().Filter.Empty()) return;
   BeginUpdate();
@@ -1141,6 +1215,11 @@ void TdxDBGridQV::MouseDown(int x, int y, bool dbl, WPARAM keys) {
   if (!tree_) return;
   dragFrom_ = {x, y};
   dragMoved_ = false;
+  const RECT bar = FilterBarRect();
+  if (y >= bar.top && y < bar.bottom) {
+    if (x < rowH_) ClearFilter();
+    return;
+  }
   if (InGroupPanel(y)) {
     dragColumn_ = HitGroupButton(x, y);
     if (dragColumn_ >= 0) {
@@ -1445,6 +1524,7 @@ LRESULT TdxDBGridQV::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE: MouseMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), wp); return 0;
     case WM_LBUTTONUP: MouseUp(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); return 0;
     case WM_CAPTURECHANGED: drag_ = Drag::None; return 0;
+    case WM_CONTEXTMENU: ContextMenu(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); return 0;
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT) {
         POINT p{};

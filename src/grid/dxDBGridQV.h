@@ -102,6 +102,11 @@ class TdxDBGridQV : public win::Window {
   void ExpandOneLevel();
   void ExpandToLevel(int level);
 
+  // The filter: only the lines whose field reads as `value` (or all but
+  // them), in place of what it held on that field; cleared at once.
+  void FilterOnValue(int column, const std::wstring& value, bool keep);
+  void ClearFilter();
+
   // Paint and rebuild once for a run of changes.
   void BeginUpdate();
   void EndUpdate();
@@ -124,6 +129,7 @@ class TdxDBGridQV : public win::Window {
   RECT HeaderRect(int column) const;
   RECT FooterRect(int column) const;
   RECT GroupPanelRect() const;
+  RECT FilterBarRect() const;  // shown while a filter is active; its box at the left clears it
   double LastPaintMs() const { return lastPaintMs_; }
   const std::wstring& SearchText() const { return search_; }
 
@@ -134,7 +140,7 @@ class TdxDBGridQV : public win::Window {
   struct Fonts;
   // The bands of the client from top to bottom, in client pixels.
   struct Areas {
-    int bandTop, headerTop, dataTop, dataBottom, bottom, right;
+    int bandTop, headerTop, dataTop, dataBottom, filterTop, footerTop, bottom, right;
   };
   Areas ClientAreas() const;
   HFONT FontFor(int points, bool bold) const;
@@ -157,8 +163,8 @@ class TdxDBGridQV : public win::Window {
   void MouseMove(int x, int y, WPARAM keys);
   void MouseUp(int x, int y);
   void ApplySelectionRule();
-  void ClearFilter();
   void AfterLastColumn();
+  void ContextMenu(int x, int y);
   void SortByHeader(int column, bool add);
   void SaveOnDestroy();
   int HitRow(int y) const;

@@ -41,8 +41,8 @@ void ReadStore(MemTable& table, const std::wstring& file) {
   table.Delimiter = L';';
   table.DateFormat = DateTimeFormatOf(ProcessFormat());
   try {
-    std::vector<std::wstring> lines;
-    if (ReadTextLines(file, lines)) table.LoadFromLines(lines);
+    std::wstring text;
+    if (ReadText(file, text)) table.LoadFromText(text);
   } catch (const std::exception&) {
   }
   table.First();

@@ -104,6 +104,10 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_IMAGE_NOT_SAVED, L"\u00A70\nImpossible d'enregistrer l'image dans ce fichier..."},
     // Selection screen.
     {IDS_DASHBOARD, L"Tableau de bord..."},
+    {IDS_GRID_FILTER_ONLY, L"Ne montrer que \u00AB \u00A70 \u00BB"},
+    {IDS_GRID_FILTER_HIDE, L"Masquer \u00AB \u00A70 \u00BB"},
+    {IDS_GRID_FILTER_CLEAR, L"Supprimer le filtre"},
+    {IDS_GRID_FILTER_BAR, L"Filtre : \u00A70"},
 };
 
 }  // namespace

@@ -79,6 +79,10 @@ enum ResStringId : int {
   IDS_SAVE_SIZE_ASK = 129,       // save at a size other than the picture's (§0)?
   IDS_IMAGE_NOT_SAVED = 130,     // "§0\nImpossible d'enregistrer l'image dans ce fichier..."
   IDS_DASHBOARD = 200,           // "Tableau de bord..."
+  IDS_GRID_FILTER_ONLY = 300,    // the list grid's menu: "Ne montrer que « §0 »"
+  IDS_GRID_FILTER_HIDE = 301,    // "Masquer « §0 »"
+  IDS_GRID_FILTER_CLEAR = 302,   // "Supprimer le filtre"
+  IDS_GRID_FILTER_BAR = 303,     // "Filtre : §0", under the lines
 };
 
 // The text in the language in force, or an empty one for an unknown number.

@@ -378,6 +378,26 @@ TEST_F(GridTest, KeyboardRules) {
   EXPECT_TRUE(g.Tree()->IsSelected(0));
 }
 
+TEST_F(GridTest, AFilterOnACellsValueShowsItsBarWhoseBoxClearsIt) {
+  GridForm f;
+  TdxDBGridQV& g = f.Grid();
+  g.Bind(&table, FlatLayout());
+  const RECT none = g.FilterBarRect();
+  EXPECT_TRUE(::IsRectEmpty(&none));
+  g.FilterOnValue(cGenre, L"r\u00C9gion", false);  // all but them, ignoring case
+  EXPECT_EQ(Column(g, cNom), (std::vector<std::wstring>{L"N00", L"N01", L"N02", L"N03"}));
+  g.FilterOnValue(cGenre, L"Bureau", true);
+  EXPECT_EQ(g.VisibleRowCount(), 3);
+  const RECT bar = g.FilterBarRect();
+  ASSERT_FALSE(::IsRectEmpty(&bar));
+  EXPECT_NE(g.Layout().Filter.Text.find(L"Bureau"), std::wstring::npos);
+  const RECT last = g.RowRect(g.VisibleRowCount() - 1);
+  EXPECT_LE(last.bottom, bar.top);
+  ::SendMessageW(g.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar.left + 4, (bar.top + bar.bottom) / 2));
+  EXPECT_EQ(g.VisibleRowCount(), 12);
+  EXPECT_TRUE(g.Layout().Filter.Empty());
+}
+
 TEST_F(GridTest, TypingFindsTheFirstLineStartingWithIt) {
   GridForm f;
   TdxDBGridQV& g = f.Grid();
