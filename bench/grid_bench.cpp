@@ -50,9 +50,10 @@ const std::string& JournalBytes() {
       const int d = 1 + day % 28, m = 1 + day / 28 % 12;
       const int w = 320 + static_cast<int>(rng() % 3500), h = 200 + static_cast<int>(rng() % 2000);
       const char* fmt = formats[rng() % 6];
-      std::snprintf(line, sizeof line, "%02d/%02d/2023 %02d:%02d:%02d;%s;Capture_%06d.%s;%s;%s;%d;%d;%u;%d.%02d\r\n", d, m,
-                    second / 3600, second / 60 % 60, second % 60, kinds[rng() % 5], i, fmt, folders[rng() % 4], fmt, w, h,
-                    static_cast<unsigned>(w * h / (1 + rng() % 8)), static_cast<int>(rng() % 5), static_cast<int>(rng() % 100));
+      std::snprintf(line, sizeof line, "%02d/%02d/2023 %02d:%02d:%02d;%s;Capture_%06d.%s;%s;%s;%d;%d;%u;%d.%02d\r\n", d,
+                    m, second / 3600, second / 60 % 60, second % 60, kinds[rng() % 5], i, fmt, folders[rng() % 4], fmt,
+                    w, h, static_cast<unsigned>(w * h / (1 + rng() % 8)), static_cast<int>(rng() % 5),
+                    static_cast<int>(rng() % 100));
       s += line;
     }
     return s;
@@ -60,14 +61,13 @@ const std::string& JournalBytes() {
   return text;
 }
 
-void LoadJournal(MemTable& t) {
-  t.LoadFromText(FromUtf8(JournalBytes()));
-}
+void LoadJournal(MemTable& t) { t.LoadFromText(FromUtf8(JournalBytes())); }
 
 GridLayout JournalLayout() {
   GridLayout l;
   l.Bands.push_back({L"", 0, true});
-  for (const wchar_t* f : {L"Date", L"Kind", L"File", L"Folder", L"Format", L"Width", L"Height", L"Bytes", L"Seconds"}) {
+  for (const wchar_t* f :
+       {L"Date", L"Kind", L"File", L"Folder", L"Format", L"Width", L"Height", L"Bytes", L"Seconds"}) {
     GridColumn c;
     c.Name = std::wstring(L"DBG_A") + f;
     c.FieldName = f;

@@ -10,6 +10,7 @@ need_pkgs=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libdeflate-dev
   xvfb x11-utils xdotool fonts-liberation fonts-wine imagemagick ghostscript poppler-utils
   clang libclang-rt-14-dev libjpeg-turbo-progs netpbm scrot
+  sqlite3
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   locales
   fp-utils-3.2.2 libchm-bin fp-compiler-3.2.2 fp-units-fcl-3.2.2 fp-units-misc-3.2.2 fpc-source-3.2.2

@@ -230,13 +230,12 @@ bool ParsePicture(std::wstring_view text, std::size_t& pos, const std::vector<Pi
 }  // namespace
 
 bool TryEncodeDateTime(const DateTimeParts& p, double& value) {
-  if (p.Year < 1 || p.Year > 9999 || p.Month < 1 || p.Month > 12 || p.Day < 1 ||
-      p.Day > DaysInMonth(p.Year, p.Month) || p.Hour < 0 || p.Hour > 23 || p.Minute < 0 || p.Minute > 59 ||
-      p.Second < 0 || p.Second > 59 || p.Millisecond < 0 || p.Millisecond > 999)
+  if (p.Year < 1 || p.Year > 9999 || p.Month < 1 || p.Month > 12 || p.Day < 1 || p.Day > DaysInMonth(p.Year, p.Month) ||
+      p.Hour < 0 || p.Hour > 23 || p.Minute < 0 || p.Minute > 59 || p.Second < 0 || p.Second > 59 ||
+      p.Millisecond < 0 || p.Millisecond > 999)
     return false;
   const double days = static_cast<double>(DaysFromCivil(p.Year, p.Month, p.Day) + EpochShift);
-  const double time =
-      static_cast<double>(((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000 + p.Millisecond) / MsPerDay;
+  const double time = static_cast<double>(((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000 + p.Millisecond) / MsPerDay;
   value = days >= 0 ? days + time : days - time;
   return true;
 }
@@ -614,8 +613,7 @@ void MemTable::Notify(F&& f) {
     --slots->Dispatching;
     throw;
   }
-  if (--slots->Dispatching == 0)
-    std::erase_if(slots->List, [](const auto& slot) { return slot.second == nullptr; });
+  if (--slots->Dispatching == 0) std::erase_if(slots->List, [](const auto& slot) { return slot.second == nullptr; });
 }
 
 void MemTable::NotifyReset() {

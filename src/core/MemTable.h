@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace vexa {
@@ -44,9 +44,9 @@ struct DateTimeFormat {
   std::wstring PmDesignator = L"PM";
   std::array<std::wstring, 12> ShortMonthNames{L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
                                                L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
-  std::array<std::wstring, 12> LongMonthNames{L"January", L"February", L"March",     L"April",
-                                              L"May",     L"June",     L"July",      L"August",
-                                              L"September", L"October", L"November", L"December"};
+  std::array<std::wstring, 12> LongMonthNames{L"January",   L"February", L"March",    L"April",
+                                              L"May",       L"June",     L"July",     L"August",
+                                              L"September", L"October",  L"November", L"December"};
   std::array<std::wstring, 7> ShortDayNames{L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
   std::array<std::wstring, 7> LongDayNames{L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
                                            L"Thursday", L"Friday", L"Saturday"};
@@ -107,7 +107,7 @@ enum class TableState { Inactive, Browse, Edit, Insert };
 class TableListener {
  public:
   virtual ~TableListener() = default;
-  virtual void Reset() {}              // opened, closed, emptied or loaded: anything may have changed
+  virtual void Reset() {}                // opened, closed, emptied or loaded: anything may have changed
   virtual void Inserted(int /*row*/) {}  // a new record at row; rows from there on moved up by one
   virtual void Updated(int /*row*/) {}   // a posted edit
   virtual void Deleted(int /*row*/) {}   // the record at row is gone; rows above it moved down by one
@@ -263,9 +263,9 @@ class MemTable {
   // One field's values in row order: the vector of its kind, a null bit
   // per row, and texts as offset and length into one arena.
   struct Column {
-    std::vector<std::int64_t> Ints;  // Integer
-    std::vector<double> Nums;        // Float, DateTime
-    std::vector<std::uint8_t> Bools; // Boolean
+    std::vector<std::int64_t> Ints;   // Integer
+    std::vector<double> Nums;         // Float, DateTime
+    std::vector<std::uint8_t> Bools;  // Boolean
     std::vector<std::uint32_t> TextOffset, TextLength;
     std::vector<wchar_t> Arena;
     std::size_t ArenaGarbage = 0;  // characters no row points to any more

@@ -94,7 +94,8 @@ void GridLayout::GroupBy(int column, int level) {
   std::erase(groups, column);
   if (level < 0 || level > static_cast<int>(groups.size())) level = static_cast<int>(groups.size());
   groups.insert(groups.begin() + level, column);
-  for (std::size_t i = 0; i < groups.size(); ++i) Columns[static_cast<std::size_t>(groups[i])].GroupIndex = static_cast<int>(i);
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    Columns[static_cast<std::size_t>(groups[i])].GroupIndex = static_cast<int>(i);
   GridColumn& c = Columns[static_cast<std::size_t>(column)];
   if (c.Sort == SortOrder::None) c.Sort = SortOrder::Ascending;
   Normalize();
@@ -110,11 +111,13 @@ void GridLayout::Ungroup(int column) {
 
 void GridLayout::Normalize() {
   const std::vector<int> groups = GroupColumns();
-  for (std::size_t i = 0; i < groups.size(); ++i) Columns[static_cast<std::size_t>(groups[i])].GroupIndex = static_cast<int>(i);
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    Columns[static_cast<std::size_t>(groups[i])].GroupIndex = static_cast<int>(i);
   for (GridColumn& c : Columns)
     if (c.Sort == SortOrder::None) c.SortIndex = -1;
   const std::vector<int> sorts = SortColumns();
-  for (std::size_t i = 0; i < sorts.size(); ++i) Columns[static_cast<std::size_t>(sorts[i])].SortIndex = static_cast<int>(i);
+  for (std::size_t i = 0; i < sorts.size(); ++i)
+    Columns[static_cast<std::size_t>(sorts[i])].SortIndex = static_cast<int>(i);
   for (GridColumn& c : Columns)
     if (c.GroupIndex >= 0) c.SortIndex = -1;
   const int bands = std::max<int>(1, static_cast<int>(Bands.size()));
@@ -143,11 +146,11 @@ std::wstring FilterDisplayText(const GridLayout& layout) {
   std::wstring out;
   for (const std::wstring& field : fields) {
     const int col = layout.ColumnOfField(field);
-    const std::wstring name =
-        L"[" + (col >= 0 && !layout.Columns[static_cast<std::size_t>(col)].Caption.empty()
-                    ? layout.Columns[static_cast<std::size_t>(col)].Caption
-                    : field) +
-        L"]";
+    const std::wstring name = L"[" +
+                              (col >= 0 && !layout.Columns[static_cast<std::size_t>(col)].Caption.empty()
+                                   ? layout.Columns[static_cast<std::size_t>(col)].Caption
+                                   : field) +
+                              L"]";
     std::wstring part;
     int alternatives = 0;
     for (const FilterCondition& c : layout.Filter.Conditions) {

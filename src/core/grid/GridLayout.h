@@ -54,15 +54,15 @@ struct SummaryGroup {
 };
 
 enum class FilterOp : unsigned char {
-  Equals,         // ignoring case for texts; by value for numbers and dates
+  Equals,  // ignoring case for texts; by value for numbers and dates
   NotEquals,
-  Contains,       // texts of any kind, ignoring case
-  StartsWith,     // likewise
-  Less,           // numbers and dates by value, texts by the collation
+  Contains,    // texts of any kind, ignoring case
+  StartsWith,  // likewise
+  Less,        // numbers and dates by value, texts by the collation
   LessOrEqual,
   Greater,
   GreaterOrEqual,
-  IsBlank,        // Value unused
+  IsBlank,  // Value unused
   IsNotBlank,
 };
 
@@ -87,11 +87,11 @@ struct GridOptions {
   bool ShowFooter = false;     // whole-list summary footer
   bool ShowRowFooter = false;  // group footers (sub-totals)
   bool ShowPreview = false;
-  std::wstring PreviewField;   // the preview line's text, under each record
+  std::wstring PreviewField;  // the preview line's text, under each record
   bool AutoWidth = false;
   bool MultiSelect = false;
   bool ReadOnly = false;
-  bool RowSelect = false;      // the whole row shows as selected
+  bool RowSelect = false;  // the whole row shows as selected
   bool operator==(const GridOptions&) const = default;
 };
 
@@ -130,6 +130,5 @@ struct GridLayout {
 
 // "Pref contains 'ab' and Count > 5", with captions for field names.
 std::wstring FilterDisplayText(const GridLayout& layout);
-
 
 }  // namespace vexa::grid

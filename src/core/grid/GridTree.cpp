@@ -207,7 +207,8 @@ void GridTree::CompileKeys() {
 }
 
 GridTree::TextRanks& GridTree::RanksFor(int field) {
-  if (ranks_.size() < static_cast<std::size_t>(table_.FieldCount())) ranks_.resize(static_cast<std::size_t>(table_.FieldCount()));
+  if (ranks_.size() < static_cast<std::size_t>(table_.FieldCount()))
+    ranks_.resize(static_cast<std::size_t>(table_.FieldCount()));
   auto& slot = ranks_[static_cast<std::size_t>(field)];
   if (!slot) slot = std::make_unique<TextRanks>();
   return *slot;
@@ -217,8 +218,9 @@ GridTree::TextRanks& GridTree::RanksFor(int field) {
 // in every key column of the field.
 std::int64_t GridTree::RankOf(int field, std::wstring_view text) {
   TextRanks& r = RanksFor(field);
-  auto it = std::lower_bound(r.Reps.begin(), r.Reps.end(), text,
-                             [&](const std::wstring& rep, std::wstring_view t) { return collator_->Compare(rep, t) < 0; });
+  auto it = std::lower_bound(r.Reps.begin(), r.Reps.end(), text, [&](const std::wstring& rep, std::wstring_view t) {
+    return collator_->Compare(rep, t) < 0;
+  });
   const std::int64_t rank = static_cast<std::int64_t>(it - r.Reps.begin()) + 1;
   if (it != r.Reps.end() && collator_->Compare(*it, text) == 0) return rank;
   r.Reps.insert(it, std::wstring(text));
@@ -332,15 +334,19 @@ void GridTree::SortAll() {
     if (k.Integral) {
       const std::int64_t* v = k.I.data();
       if (k.Desc)
-        std::sort(sorted_.begin(), sorted_.end(), [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[b] < v[a] : a < b; });
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[b] < v[a] : a < b; });
       else
-        std::sort(sorted_.begin(), sorted_.end(), [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[a] < v[b] : a < b; });
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[a] < v[b] : a < b; });
     } else {
       const double* v = k.D.data();
       if (k.Desc)
-        std::sort(sorted_.begin(), sorted_.end(), [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[b] < v[a] : a < b; });
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[b] < v[a] : a < b; });
       else
-        std::sort(sorted_.begin(), sorted_.end(), [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[a] < v[b] : a < b; });
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [v](std::int32_t a, std::int32_t b) { return v[a] != v[b] ? v[a] < v[b] : a < b; });
     }
     return;
   }
@@ -453,7 +459,8 @@ void GridTree::BuildOrder() {
   for (std::int32_t row : sorted_)
     if (passes_[static_cast<std::size_t>(row)]) order_.push_back(row);
   pos_.assign(passes_.size(), -1);
-  for (std::size_t p = 0; p < order_.size(); ++p) pos_[static_cast<std::size_t>(order_[p])] = static_cast<std::int32_t>(p);
+  for (std::size_t p = 0; p < order_.size(); ++p)
+    pos_[static_cast<std::size_t>(order_[p])] = static_cast<std::int32_t>(p);
 }
 
 // ------------------------------------------------------------------- groups
@@ -465,7 +472,9 @@ void GridTree::BuildGroups() {
   for (int p = 0; p < n && levels > 0; ++p) {
     int from = 0;
     if (p > 0)
-      while (from < levels && SameKey(from, order_[static_cast<std::size_t>(p - 1)], order_[static_cast<std::size_t>(p)])) ++from;
+      while (from < levels &&
+             SameKey(from, order_[static_cast<std::size_t>(p - 1)], order_[static_cast<std::size_t>(p)]))
+        ++from;
     for (int level = from; level < levels; ++level) {
       auto& here = groups_[static_cast<std::size_t>(level)];
       if (!here.empty() && p > 0 && level >= from) here.back().End = p;
@@ -477,7 +486,8 @@ void GridTree::BuildGroups() {
         g.Parent = static_cast<std::int32_t>(up.size()) - 1;
         ++up.back().ChildCount;
       }
-      if (level + 1 < levels) g.FirstChild = static_cast<std::int32_t>(groups_[static_cast<std::size_t>(level + 1)].size());
+      if (level + 1 < levels)
+        g.FirstChild = static_cast<std::int32_t>(groups_[static_cast<std::size_t>(level + 1)].size());
       here.push_back(g);
     }
   }
@@ -498,8 +508,10 @@ void GridTree::AppendKeyText(int k, int row, std::wstring& out) const {
   const std::size_t r = static_cast<std::size_t>(row);
   if (key.Text) {
     const std::int64_t rank = key.I[r];
-    if (rank > 0) out += Fold(ranks_[static_cast<std::size_t>(key.Field)]->Reps[static_cast<std::size_t>(rank - 1)]);
-    else out += L"\x1";
+    if (rank > 0)
+      out += Fold(ranks_[static_cast<std::size_t>(key.Field)]->Reps[static_cast<std::size_t>(rank - 1)]);
+    else
+      out += L"\x1";
   } else if (key.Integral) {
     out += key.I[r] == NullInt ? std::wstring(L"\x1") : std::to_wstring(key.I[r]);
   } else {
@@ -514,7 +526,8 @@ void GridTree::AppendKeyText(int k, int row, std::wstring& out) const {
 
 // The group's values from the top down: what finds it again after a rebuild.
 std::wstring GridTree::GroupPath(int level, int index) const {
-  const int row = order_[static_cast<std::size_t>(groups_[static_cast<std::size_t>(level)][static_cast<std::size_t>(index)].Begin)];
+  const int row =
+      order_[static_cast<std::size_t>(groups_[static_cast<std::size_t>(level)][static_cast<std::size_t>(index)].Begin)];
   std::wstring path;
   for (int l = 0; l <= level; ++l) AppendKeyText(l, row, path);
   return path;
@@ -591,7 +604,8 @@ void GridTree::BuildAggregates() {
   for (Totals& t : footer_) t.Resize(1);
   if (slots == 0) return;
   for (int level = 0; level < levels; ++level)
-    for (Totals& t : totals_[static_cast<std::size_t>(level)]) t.Resize(groups_[static_cast<std::size_t>(level)].size());
+    for (Totals& t : totals_[static_cast<std::size_t>(level)])
+      t.Resize(groups_[static_cast<std::size_t>(level)].size());
   auto addRecords = [&](Totals& t, std::size_t at, int field, int begin, int end) {
     t.Count[at] += end - begin;
     if (field < 0 || table_.Field(field).Kind == FieldKind::Text) return;
@@ -670,7 +684,8 @@ std::optional<double> GridTree::Summary(int i, int summaryGroup, int item) const
 }
 
 std::optional<double> GridTree::FooterSummary(int column) const {
-  if (column < 0 || column >= static_cast<int>(slotOfColumn_.size()) || slotOfColumn_[static_cast<std::size_t>(column)] < 0)
+  if (column < 0 || column >= static_cast<int>(slotOfColumn_.size()) ||
+      slotOfColumn_[static_cast<std::size_t>(column)] < 0)
     return std::nullopt;
   const std::size_t s = static_cast<std::size_t>(slotOfColumn_[static_cast<std::size_t>(column)]);
   const int field = slotField_[s];
@@ -687,7 +702,8 @@ void GridTree::AppendContents(std::vector<VisibleRow>& out, int level, int index
   if (level + 1 < levels) {
     for (int c = g.FirstChild; c < g.FirstChild + g.ChildCount; ++c) {
       out.push_back({NodeKind::Group, static_cast<std::uint8_t>(level + 1), 0, c});
-      if (expanded_[static_cast<std::size_t>(level + 1)][static_cast<std::size_t>(c)]) AppendContents(out, level + 1, c);
+      if (expanded_[static_cast<std::size_t>(level + 1)][static_cast<std::size_t>(c)])
+        AppendContents(out, level + 1, c);
     }
   } else {
     for (int p = g.Begin; p < g.End; ++p) out.push_back({NodeKind::Record, static_cast<std::uint8_t>(levels), 0, p});
@@ -765,14 +781,15 @@ int GridTree::RecordCount(int i) const {
 
 int GridTree::LeafGroupOf(int position) const {
   const auto& leaves = groups_.back();
-  auto it = std::upper_bound(leaves.begin(), leaves.end(), position,
-                             [](int p, const GroupNode& g) { return p < g.Begin; });
+  auto it =
+      std::upper_bound(leaves.begin(), leaves.end(), position, [](int p, const GroupNode& g) { return p < g.Begin; });
   return static_cast<int>(it - leaves.begin()) - 1;
 }
 
 int GridTree::AncestorAt(int level, int position) const {
   int g = LeafGroupOf(position);
-  for (int l = GroupCount() - 1; l > level; --l) g = groups_[static_cast<std::size_t>(l)][static_cast<std::size_t>(g)].Parent;
+  for (int l = GroupCount() - 1; l > level; --l)
+    g = groups_[static_cast<std::size_t>(l)][static_cast<std::size_t>(g)].Parent;
   return g;
 }
 

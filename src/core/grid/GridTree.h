@@ -111,7 +111,7 @@ class GridTree final : private TableListener {
   // Group and footer entries: the value the group stands for, as the cell
   // of its first record reads (a day when grouped by day: the date only).
   void GroupValueText(int i, std::wstring& out) const;
-  int GroupField(int level) const { return groupFields_[static_cast<std::size_t>(level)]; }  // table field
+  int GroupField(int level) const { return groupFields_[static_cast<std::size_t>(level)]; }    // table field
   int GroupColumn(int level) const { return groupColumns_[static_cast<std::size_t>(level)]; }  // layout column
   int ChildCount(int i) const;   // groups or records right below a group entry
   int RecordCount(int i) const;  // records under a group entry; 1 for a record
@@ -131,9 +131,9 @@ class GridTree final : private TableListener {
   std::optional<double> FooterSummary(int column) const;
 
   // ----------------------------------------------------------- navigation
-  int FirstDataRow() const;            // visible index; -1 when none is visible
-  int NextDataRow(int i) const;        // next visible record after i; -1
-  int PreviousDataRow(int i) const;    // last visible record before i; -1
+  int FirstDataRow() const;              // visible index; -1 when none is visible
+  int NextDataRow(int i) const;          // next visible record after i; -1
+  int PreviousDataRow(int i) const;      // last visible record before i; -1
   int VisibleIndexOfRow(int row) const;  // -1 when filtered out or inside a collapsed group; O(n) when grouped
   // Expands the groups above a passing record; its visible index, or -1.
   int ShowRow(int row);
@@ -174,7 +174,7 @@ class GridTree final : private TableListener {
   int SelectedGroupCount() const { return static_cast<int>(selectedGroups_.size()); }
   std::vector<int> SelectedRows() const;  // table rows in tree order
 
- // Order position of a passing table row; -1 when filtered out.
+  // Order position of a passing table row; -1 when filtered out.
   int OrderPosition(int row) const;
 
  private:
@@ -194,7 +194,7 @@ class GridTree final : private TableListener {
     int Field = -1;
     int Alternative = 0;  // conditions with the same number are alternatives
     FilterOp Op = FilterOp::Equals;
-    std::wstring Value;   // folded for texts
+    std::wstring Value;  // folded for texts
     double Number = 0;
     bool NumberOk = false;
     bool Numeric = false;
@@ -217,7 +217,7 @@ class GridTree final : private TableListener {
   void BuildGroups();
   void BuildAggregates();
   void BuildVisible();
-  void Regroup();  // order, groups, expand state, aggregates, rows, focus
+  void Regroup();                    // order, groups, expand state, aggregates, rows, focus
   bool KeyLess(int a, int b) const;  // the full sort order, rows as last key
   bool SameKey(int k, int a, int b) const;
   int SortedPosition(int row) const;  // in sorted_, by binary search
@@ -267,8 +267,8 @@ class GridTree final : private TableListener {
     void Resize(std::size_t n);
   };
   std::vector<std::vector<Totals>> totals_;
-  std::vector<Totals> footer_;         // per slot, one value each
-  std::vector<int> slotField_;         // table field per slot; -1 none
+  std::vector<Totals> footer_;  // per slot, one value each
+  std::vector<int> slotField_;  // table field per slot; -1 none
   std::vector<SummaryKind> slotKind_;
   std::vector<int> firstSlotOfGroup_;  // per summary group
   std::vector<int> slotOfColumn_;      // per layout column; -1 without footer

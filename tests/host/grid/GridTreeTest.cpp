@@ -35,9 +35,18 @@ struct Row {
 void Write(MemTable& t, const Row& r) {
   t.SetString(L"Name", r.Name);
   t.SetString(L"Kind", r.Kind);
-  if (r.When >= 0) t.SetDateTime(L"When", r.When); else t.SetNull(L"When");
-  if (r.Size >= 0) t.SetInteger(L"Size", r.Size); else t.SetNull(L"Size");
-  if (!std::isnan(r.Price)) t.SetFloat(L"Price", r.Price); else t.SetNull(L"Price");
+  if (r.When >= 0)
+    t.SetDateTime(L"When", r.When);
+  else
+    t.SetNull(L"When");
+  if (r.Size >= 0)
+    t.SetInteger(L"Size", r.Size);
+  else
+    t.SetNull(L"Size");
+  if (!std::isnan(r.Price))
+    t.SetFloat(L"Price", r.Price);
+  else
+    t.SetNull(L"Price");
 }
 
 void Add(MemTable& t, const Row& r) {
@@ -99,7 +108,8 @@ std::vector<NaiveKey> NaiveKeys(const MemTable& t, const GridLayout& l, int& gro
     keys.push_back({t.FieldIndex(col.FieldName), col.Sort == SortOrder::Descending, false});
   }
   for (int k = 0; k < groups; ++k)  // the time inside a day
-    if (keys[static_cast<std::size_t>(k)].Day) keys.push_back({keys[static_cast<std::size_t>(k)].Field, keys[static_cast<std::size_t>(k)].Desc, false});
+    if (keys[static_cast<std::size_t>(k)].Day)
+      keys.push_back({keys[static_cast<std::size_t>(k)].Field, keys[static_cast<std::size_t>(k)].Desc, false});
   return keys;
 }
 
@@ -107,7 +117,8 @@ bool NaivePasses(const MemTable& t, const GridLayout& l, int row) {
   if (l.Filter.Empty()) return true;
   std::vector<std::wstring> fields;
   for (const auto& c : l.Filter.Conditions)
-    if (std::find(fields.begin(), fields.end(), LowerCase(c.FieldName)) == fields.end()) fields.push_back(LowerCase(c.FieldName));
+    if (std::find(fields.begin(), fields.end(), LowerCase(c.FieldName)) == fields.end())
+      fields.push_back(LowerCase(c.FieldName));
   for (const auto& field : fields) {
     bool any = false;
     for (const auto& c : l.Filter.Conditions) {
@@ -122,7 +133,8 @@ bool NaivePasses(const MemTable& t, const GridLayout& l, int row) {
         case FilterOp::Contains: any = any || text.find(value) != std::wstring::npos; break;
         case FilterOp::StartsWith: any = any || text.rfind(value, 0) == 0; break;
         case FilterOp::Greater:
-          any = any || (numeric ? !t.IsNullAt(row, f) && t.Number(row, f) > std::stod(c.Value) : !t.IsNullAt(row, f) && text > value);
+          any = any || (numeric ? !t.IsNullAt(row, f) && t.Number(row, f) > std::stod(c.Value)
+                                : !t.IsNullAt(row, f) && text > value);
           break;
         case FilterOp::IsBlank: any = any || t.IsNullAt(row, f); break;
         default: ADD_FAILURE() << "operator not modelled";
@@ -220,7 +232,8 @@ void CheckAgainstModel(const GridTree& tree, const MemTable& t) {
 }
 
 Row RandomRow(std::mt19937& rng) {
-  static const wchar_t* names[] = {L"apple", L"Apple", L"berry", L"BERRY", L"cherry", L"", L"date", L"Éclair", L"éclair"};
+  static const wchar_t* names[] = {L"apple", L"Apple", L"berry",  L"BERRY", L"cherry",
+                                   L"",      L"date",  L"Éclair", L"éclair"};
   static const wchar_t* kinds[] = {L"x", L"y", L"Y", L"", L"z"};
   Row r;
   r.Name = names[rng() % 9];
@@ -233,11 +246,12 @@ Row RandomRow(std::mt19937& rng) {
 
 GridLayout RandomLayout(std::mt19937& rng) {
   GridLayout l = BaseLayout();
-  l.SummaryGroups.push_back({L"SG", {{L"Name", SummaryKind::Count, L""},
-                                     {L"Price", SummaryKind::Sum, L""},
-                                     {L"Size", SummaryKind::Min, L""},
-                                     {L"Size", SummaryKind::Max, L""},
-                                     {L"Price", SummaryKind::Avg, L""}}});
+  l.SummaryGroups.push_back({L"SG",
+                             {{L"Name", SummaryKind::Count, L""},
+                              {L"Price", SummaryKind::Sum, L""},
+                              {L"Size", SummaryKind::Min, L""},
+                              {L"Size", SummaryKind::Max, L""},
+                              {L"Price", SummaryKind::Avg, L""}}});
   l.Columns[4].FooterKind = SummaryKind::Sum;
   l.Columns[3].FooterKind = SummaryKind::Max;
   l.Columns[0].FooterKind = SummaryKind::Count;
@@ -291,7 +305,10 @@ TEST(GridTreeRandom, IncrementalEqualsRebuildAndModel) {
         t.MoveTo(static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount())));
         t.Edit();
         const Row r = RandomRow(rng);
-        if (rng() % 2) Write(t, r); else t.SetString(L"Price", L"3");
+        if (rng() % 2)
+          Write(t, r);
+        else
+          t.SetString(L"Price", L"3");
         t.Post();
       } else if (op <= 6) {
         t.MoveTo(static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount())));
@@ -350,8 +367,11 @@ TEST(GridTree, GroupsByDayWithCountAndSum) {
   GridLayout l = BaseLayout();
   l.Columns[2].GroupByDay = true;
   l.GroupBy(2, 0);
-  l.SummaryGroups.push_back({L"", {{L"Name", SummaryKind::Count, L""}, {L"Price", SummaryKind::Sum, L""},
-                                   {L"Size", SummaryKind::Avg, L""}, {L"Kind", SummaryKind::Max, L""}}});
+  l.SummaryGroups.push_back({L"",
+                             {{L"Name", SummaryKind::Count, L""},
+                              {L"Price", SummaryKind::Sum, L""},
+                              {L"Size", SummaryKind::Avg, L""},
+                              {L"Kind", SummaryKind::Max, L""}}});
   l.Options.ShowRowFooter = true;
   GridTree tree(t, l);
   ASSERT_EQ(tree.VisibleCount(), 2);
@@ -362,7 +382,7 @@ TEST(GridTree, GroupsByDayWithCountAndSum) {
   EXPECT_EQ(tree.RecordCount(0), 2);
   EXPECT_EQ(tree.Summary(0, 0, 0), 2.0);
   EXPECT_EQ(tree.Summary(0, 0, 1), 1.5);
-  EXPECT_EQ(tree.Summary(0, 0, 2), 2.0);  // the empty size does not count
+  EXPECT_EQ(tree.Summary(0, 0, 2), 2.0);           // the empty size does not count
   EXPECT_EQ(tree.Summary(0, 0, 3), std::nullopt);  // texts only count
   EXPECT_EQ(tree.Summary(1, 0, 1), 7.0);
   EXPECT_EQ(tree.Summary(-1, 0, 1), 8.5);
@@ -402,16 +422,16 @@ TEST(GridTree, SelectionAndFocusSurviveSortingAndRebuilds) {
   for (const wchar_t* n : {L"d", L"b", L"a", L"c"}) Add(t, {n, L"k", -1, -1, NAN});
   GridLayout l = BaseLayout();
   GridTree tree(t, l);
-  tree.Select(1, true);                  // "b", row 1
-  tree.SetFocusedIndex(3);               // "c", row 3
-  l.ClickSort(0, false);                 // by name
+  tree.Select(1, true);     // "b", row 1
+  tree.SetFocusedIndex(3);  // "c", row 3
+  l.ClickSort(0, false);    // by name
   EXPECT_EQ(tree.SetLayout(l), unsigned(ChangeSort));
-  EXPECT_EQ(tree.RecordRow(1), 1);       // a b c d
+  EXPECT_EQ(tree.RecordRow(1), 1);  // a b c d
   EXPECT_TRUE(tree.IsSelected(1));
   EXPECT_FALSE(tree.IsSelected(0));
   EXPECT_EQ(tree.FocusedRow(), 3);
   EXPECT_EQ(tree.FocusedIndex(), 2);
-  l.ClickSort(0, false);                 // descending now: d c b a
+  l.ClickSort(0, false);  // descending now: d c b a
   tree.SetLayout(l);
   EXPECT_EQ(tree.FocusedIndex(), 1);
   EXPECT_TRUE(tree.IsSelected(2));
@@ -439,7 +459,8 @@ TEST(GridTree, SelectionAndFocusSurviveSortingAndRebuilds) {
 TEST(GridTree, LocateAndSearchOpenTheGroupsOfTheRecord) {
   MemTable t;
   Define(t);
-  for (const wchar_t* n : {L"Zeta", L"alpha", L"Beta", L"ABC", L"beta2"}) Add(t, {n, n[0] == L'b' || n[0] == L'B' ? L"b" : L"o", -1, -1, NAN});
+  for (const wchar_t* n : {L"Zeta", L"alpha", L"Beta", L"ABC", L"beta2"})
+    Add(t, {n, n[0] == L'b' || n[0] == L'B' ? L"b" : L"o", -1, -1, NAN});
   GridLayout l = BaseLayout();
   l.GroupBy(1, 0);
   l.ClickSort(0, false);
@@ -511,7 +532,7 @@ TEST(GridLayout, HeaderClicksAndGrouping) {
   EXPECT_EQ(l.GroupColumns(), std::vector<int>{2});
   EXPECT_EQ(l.ColumnOfField(L"PRICE"), 4);
   EXPECT_EQ(l.ColumnNamed(L"dbg_1size"), 3);
-  l.Filter.Conditions = {{L"Name", FilterOp::Contains, L"ab"}, {L"Name", FilterOp::IsBlank, L""},
-                         {L"Size", FilterOp::Greater, L"5"}};
+  l.Filter.Conditions = {
+      {L"Name", FilterOp::Contains, L"ab"}, {L"Name", FilterOp::IsBlank, L""}, {L"Size", FilterOp::Greater, L"5"}};
   EXPECT_EQ(FilterDisplayText(l), L"([Name] like '%ab%' or [Name] is blank) and [Size] > '5'");
 }

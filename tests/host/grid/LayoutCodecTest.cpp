@@ -45,19 +45,29 @@ TEST(LayoutCodec, RoundTripKeepsWhatAUserChanges) {
 
 TEST(LayoutCodec, BadValuesAndUnknownNamesAreSkipped) {
   const LayoutValues stored = {
-      {L"Version", L"99"},           {L"Dbg_1Pref.Width", L"abc"},    {L"Dbg_1Pref.Visible", L"0"},
-      {L"Dbg_1Idx.Width", L"-5"},    {L"Dbg_1Idx.Sort", L"7"},        {L"Dbg_1Gone.Width", L"10"},
-      {L"Dbg_1When.Band", L"9"},     {L"Dbg_1When.GroupIndex", L"0"}, {L"Band7.Width", L"10"},
-      {L"Band1.Visible", L"maybe"},  {L"ShowFooter", L"1"},           {L"Nonsense", L"1"},
-      {L"dbg_1idx.width", L"120"},   {L".Width", L"3"},               {L"Dbg_1When.Width", L"99999999999999999999"},
+      {L"Version", L"99"},
+      {L"Dbg_1Pref.Width", L"abc"},
+      {L"Dbg_1Pref.Visible", L"0"},
+      {L"Dbg_1Idx.Width", L"-5"},
+      {L"Dbg_1Idx.Sort", L"7"},
+      {L"Dbg_1Gone.Width", L"10"},
+      {L"Dbg_1When.Band", L"9"},
+      {L"Dbg_1When.GroupIndex", L"0"},
+      {L"Band7.Width", L"10"},
+      {L"Band1.Visible", L"maybe"},
+      {L"ShowFooter", L"1"},
+      {L"Nonsense", L"1"},
+      {L"dbg_1idx.width", L"120"},
+      {L".Width", L"3"},
+      {L"Dbg_1When.Width", L"99999999999999999999"},
   };
   GridLayout l = Design();
   DecodeLayout(stored, l);
-  EXPECT_EQ(l.Columns[0].Width, 80);     // "abc"
+  EXPECT_EQ(l.Columns[0].Width, 80);  // "abc"
   EXPECT_FALSE(l.Columns[0].Visible);
-  EXPECT_EQ(l.Columns[1].Width, 120);    // names ignore case; -5 refused
+  EXPECT_EQ(l.Columns[1].Width, 120);  // names ignore case; -5 refused
   EXPECT_EQ(l.Columns[1].Sort, SortOrder::None);
-  EXPECT_EQ(l.Columns[2].Band, 0);       // no band 9
+  EXPECT_EQ(l.Columns[2].Band, 0);  // no band 9
   EXPECT_EQ(l.Columns[2].Width, 82);
   EXPECT_EQ(l.Columns[2].GroupIndex, 0);
   EXPECT_TRUE(l.Bands[1].Visible);

@@ -30,8 +30,8 @@ struct Recorder : TableListener {
 TEST(TableColumns, CellReadsMatchTheRowInterface) {
   MemTable t;
   Define(t);
-  ASSERT_TRUE(t.LoadFromLines({L"Name;Count;Price;Ok;When", L"abcdefgh;-12;2.5;True;03/04/2021 10:20:30",
-                               L";;;;", L"x;9223372036854775807;0;false;01/01/1900"}));
+  ASSERT_TRUE(t.LoadFromLines({L"Name;Count;Price;Ok;When", L"abcdefgh;-12;2.5;True;03/04/2021 10:20:30", L";;;;",
+                               L"x;9223372036854775807;0;false;01/01/1900"}));
   ASSERT_EQ(t.RecordCount(), 3);
   std::wstring cell;
   for (int row = 0; row < 3; ++row)
@@ -60,8 +60,8 @@ TEST(TableColumns, EditsAndDeletesKeepEveryColumnInStep) {
     if (op <= 1 || model.empty()) {
       t.Append();
       std::vector<std::wstring> row{std::wstring(rng() % 7, static_cast<wchar_t>(L'a' + rng() % 26)),
-                                    rng() % 5 ? std::to_wstring(static_cast<int>(rng() % 1000) - 500) : L"",
-                                    L"", rng() % 2 ? L"True" : L"", L""};
+                                    rng() % 5 ? std::to_wstring(static_cast<int>(rng() % 1000) - 500) : L"", L"",
+                                    rng() % 2 ? L"True" : L"", L""};
       t.SetString(L"Name", row[0]);
       t.SetString(L"Count", row[1]);
       t.SetString(L"Ok", row[3]);
@@ -162,7 +162,8 @@ TEST(TableColumns, BulkReaderEqualsLineReaderAndKeepsDamagedLines) {
 
 TEST(TableColumns, BulkReaderOnLargeTextSplitsInChunks) {
   std::wstring text = L"Name;Count\n";
-  for (int i = 0; i < 60000; ++i) text += L"n" + std::to_wstring(i % 1000) + L";" + (i % 997 == 5 ? L"bad" : std::to_wstring(i)) + L"\n";
+  for (int i = 0; i < 60000; ++i)
+    text += L"n" + std::to_wstring(i % 1000) + L";" + (i % 997 == 5 ? L"bad" : std::to_wstring(i)) + L"\n";
   MemTable t;
   Define(t);
   TableLoadReport report;
