@@ -102,6 +102,27 @@ constexpr BuiltIn kBuiltIn[] = {
      L"La taille indiqu\u00E9e est diff\u00E9rente de celle de l'image\n\u00A70\n\n"
      L"Confirmez que l'image doit \u00EAtre enregistr\u00E9e \u00E0 cette taille..."},
     {IDS_IMAGE_NOT_SAVED, L"\u00A70\nImpossible d'enregistrer l'image dans ce fichier..."},
+    // Capture journal.
+    {IDS_JOURNAL_KIND_DESKTOP, L"Bureau"},
+    {IDS_JOURNAL_KIND_WINDOW, L"Fen\u00EAtre"},
+    {IDS_JOURNAL_KIND_CLIENT, L"Int\u00E9rieur"},
+    {IDS_JOURNAL_KIND_OBJECT, L"Objet"},
+    {IDS_JOURNAL_KIND_REGION, L"R\u00E9gion"},
+    {IDS_JOURNAL_KIND_SAVE_AS, L"Enregistrer sous"},
+    {IDS_JOURNAL_PRESENT, L"Pr\u00E9sent"},
+    {IDS_JOURNAL_MISSING, L"Absent"},
+    {IDS_JOURNAL_COUNT, L"\u00A70 captures"},
+    {IDS_JOURNAL_FILE_MISSING, L"Ce fichier n'existe plus : \u00A70"},
+    {IDS_JOURNAL_DAY, L"Jour"},
+    {IDS_JOURNAL_TIME, L"Heure"},
+    {IDS_JOURNAL_STATE, L"\u00C9tat"},
+    {IDS_JOURNAL_KIND, L"Genre"},
+    {IDS_JOURNAL_FILE, L"Fichier"},
+    {IDS_JOURNAL_FOLDER, L"Dossier"},
+    {IDS_JOURNAL_FORMAT, L"Format"},
+    {IDS_JOURNAL_WIDTH, L"Largeur"},
+    {IDS_JOURNAL_HEIGHT, L"Hauteur"},
+    {IDS_JOURNAL_BYTES, L"Octets"},
     // Selection screen.
     {IDS_DASHBOARD, L"Tableau de bord..."},
 };

@@ -78,6 +78,27 @@ enum ResStringId : int {
   IDS_SAVE_SIZE = 128,           // "Taille d'enregistrement §0 x §1  ( au lieu de §2 x §3 )"
   IDS_SAVE_SIZE_ASK = 129,       // save at a size other than the picture's (§0)?
   IDS_IMAGE_NOT_SAVED = 130,     // "§0\nImpossible d'enregistrer l'image dans ce fichier..."
+  // Capture journal: kinds as shown (the file keeps the French ones), states, columns.
+  IDS_JOURNAL_KIND_DESKTOP = 140,  // "Bureau"
+  IDS_JOURNAL_KIND_WINDOW = 141,   // "Fenêtre"
+  IDS_JOURNAL_KIND_CLIENT = 142,   // "Intérieur"
+  IDS_JOURNAL_KIND_OBJECT = 143,   // "Objet"
+  IDS_JOURNAL_KIND_REGION = 144,   // "Région"
+  IDS_JOURNAL_KIND_SAVE_AS = 145,  // "Enregistrer sous"
+  IDS_JOURNAL_PRESENT = 146,       // "Présent"
+  IDS_JOURNAL_MISSING = 147,       // "Absent"
+  IDS_JOURNAL_COUNT = 148,         // "§0 captures"
+  IDS_JOURNAL_FILE_MISSING = 149,  // "Ce fichier n'existe plus : §0"
+  IDS_JOURNAL_DAY = 150,           // "Jour"
+  IDS_JOURNAL_TIME = 151,          // "Heure"
+  IDS_JOURNAL_STATE = 152,         // "État"
+  IDS_JOURNAL_KIND = 153,          // "Genre"
+  IDS_JOURNAL_FILE = 154,          // "Fichier"
+  IDS_JOURNAL_FOLDER = 155,        // "Dossier"
+  IDS_JOURNAL_FORMAT = 156,        // "Format"
+  IDS_JOURNAL_WIDTH = 157,         // "Largeur"
+  IDS_JOURNAL_HEIGHT = 158,        // "Hauteur"
+  IDS_JOURNAL_BYTES = 159,         // "Octets"
   IDS_DASHBOARD = 200,           // "Tableau de bord..."
 };
 
