@@ -60,7 +60,7 @@ const ColumnSpec kColumns[] = {
     {kHeight, kJournalHeight, IDS_JOURNAL_HEIGHT, 50, grid::CellAlignment::Right},
     {kBytes, kJournalBytes, IDS_JOURNAL_BYTES, 75, grid::CellAlignment::Right},
 };
-constexpr wchar_t kBytesPicture[] = L",#0";
+constexpr wchar_t kBytesPicture[] = L",#0";  // as the rows show them
 
 // "§0 captures" as a number picture: the words quoted so that no letter
 // reads as a digit place.
@@ -141,6 +141,7 @@ TFrm_JournalCap::TFrm_JournalCap(win::Form& owner, const std::wstring& file) {
   LoadJournalForView(file, Memd_Journal);
   dateField_ = Memd_Journal.FieldIndex(kJournalDate);
   existsField_ = Memd_Journal.FieldIndex(kJournalExists);
+  bytesField_ = Memd_Journal.FieldIndex(kJournalBytes);
   SetUpList();
   ::SendMessageW(Stb_1->Hwnd(), WM_SIZE, 0, 0);
   CentreOnWindow(Hwnd(), owner.Hwnd());
@@ -237,6 +238,8 @@ void TFrm_JournalCap::DrawCell(const grid::CellFacts& f, grid::CellStyle& style)
       style.text = TimeToText(when);
     else if (name == kExists)
       style.text = LoadResString(exists ? IDS_JOURNAL_PRESENT : IDS_JOURNAL_MISSING);
+    else if (name == kBytes && !Memd_Journal.IsNullAt(f.record, bytesField_))
+      bytesPicture_.FormatTo(Memd_Journal.Number(f.record, bytesField_), style.text);  // grouped as its totals
     if (!exists && !f.selected) style.fore = kMissingText;
     return;
   }

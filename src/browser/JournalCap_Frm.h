@@ -9,6 +9,7 @@
 #include "core/MemTable.h"
 #include "core/grid/CellRules.h"
 #include "core/grid/GridLayout.h"
+#include "core/grid/NumberFormat.h"
 #include "toolkit/JournalCap.h"
 #include "win/Form.h"
 
@@ -63,7 +64,8 @@ class TFrm_JournalCap : public win::Form {
   void ApplyTexts(grid::GridLayout& layout) const;
   void DrawCell(const grid::CellFacts& f, grid::CellStyle& style) const;
   std::wstring chosen_;
-  int dateField_ = -1, existsField_ = -1;
+  int dateField_ = -1, existsField_ = -1, bytesField_ = -1;
+  grid::NumberPicture bytesPicture_{L",#0"};
 };
 
 // Shows the journal `file` modally over `owner`. True when the user chose a
