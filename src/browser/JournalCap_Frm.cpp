@@ -50,14 +50,14 @@ struct ColumnSpec {
 };
 const ColumnSpec kColumns[] = {
     {kDay, kJournalDate, IDS_JOURNAL_DAY, 80, grid::CellAlignment::Left},
-    {kTime, kJournalDate, IDS_JOURNAL_TIME, 60, grid::CellAlignment::Center},
+    {kTime, kJournalDate, IDS_JOURNAL_TIME, 78, grid::CellAlignment::Center},
     {kExists, kJournalExists, IDS_JOURNAL_STATE, 55, grid::CellAlignment::Center},
     {kKind, kJournalKind, IDS_JOURNAL_KIND, 85, grid::CellAlignment::Left},
     {kFile, kJournalFile, IDS_JOURNAL_FILE, 140, grid::CellAlignment::Left},
     {kFolder, kJournalFolder, IDS_JOURNAL_FOLDER, 165, grid::CellAlignment::Left},
     {kFormat, kJournalFormat, IDS_JOURNAL_FORMAT, 50, grid::CellAlignment::Center},
-    {kWidth, kJournalWidth, IDS_JOURNAL_WIDTH, 50, grid::CellAlignment::Right},
-    {kHeight, kJournalHeight, IDS_JOURNAL_HEIGHT, 50, grid::CellAlignment::Right},
+    {kWidth, kJournalWidth, IDS_JOURNAL_WIDTH, 56, grid::CellAlignment::Right},
+    {kHeight, kJournalHeight, IDS_JOURNAL_HEIGHT, 56, grid::CellAlignment::Right},
     {kBytes, kJournalBytes, IDS_JOURNAL_BYTES, 75, grid::CellAlignment::Right},
 };
 constexpr wchar_t kBytesPicture[] = L",#0";  // as the rows show them
