@@ -25,8 +25,8 @@ constexpr UINT kFocusListMessage = WM_APP + 1;
 constexpr grid::Color kMissingText = 0x808080;  // a file no longer there reads greyed
 
 const win::ControlDesign kDesign[] = {
-    {Kind::Grid, L"Dbg_Journal", nullptr, 4, 4, 752, 418,
-     L"", L"Double clic ou Entr\u00E9e sur une capture pour l'afficher dans la page des captures", akAll},
+    {Kind::Grid, L"Dbg_Journal", nullptr, 4, 4, 752, 418, L"",
+     L"Double clic ou Entr\u00E9e sur une capture pour l'afficher dans la page des captures", akAll},
     {Kind::Button, L"Nbt_Show", nullptr, 576, 428, 88, 26, L"Afficher",
      L"Afficher la capture s\u00E9lectionn\u00E9e dans la page des captures ( Entr\u00E9e )", akRight | akBottom,
      win::kfDefault},
@@ -38,8 +38,8 @@ const win::ControlDesign kDesign[] = {
 // Column names: the keys of the stored layout.
 constexpr wchar_t kDay[] = L"Dbg_JournalJour", kTime[] = L"Dbg_JournalHeure", kExists[] = L"Dbg_JournalExiste",
                   kKind[] = L"Dbg_JournalGenre", kFile[] = L"Dbg_JournalFichier", kFolder[] = L"Dbg_JournalDossier",
-                  kFormat[] = L"Dbg_JournalFormat", kWidth[] = L"Dbg_JournalLargeur",
-                  kHeight[] = L"Dbg_JournalHauteur", kBytes[] = L"Dbg_JournalOctets";
+                  kFormat[] = L"Dbg_JournalFormat", kWidth[] = L"Dbg_JournalLargeur", kHeight[] = L"Dbg_JournalHauteur",
+                  kBytes[] = L"Dbg_JournalOctets";
 
 struct ColumnSpec {
   const wchar_t* name;
@@ -125,8 +125,8 @@ TFrm_JournalCap::TFrm_JournalCap(win::Form& owner, const std::wstring& file) {
   RegisterGridKind();
   SetDesignClientSize(kClientW, kClientH);
   SetFormName(Texts().name);
-  CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(),
-             kFixedDialogStyle | WS_THICKFRAME | WS_MAXIMIZEBOX, WS_EX_DLGMODALFRAME);
+  CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle | WS_THICKFRAME | WS_MAXIMIZEBOX,
+             WS_EX_DLGMODALFRAME);
   ::SetWindowContextHelpId(Hwnd(), help::CapturesPage);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
   Bind({{Dbg_Journal, L"Dbg_Journal"}, {Nbt_Show, L"Nbt_Show"}, {Nbt_Close, L"Nbt_Close"}, {Stb_1, L"Stb_1"}});
@@ -181,7 +181,8 @@ grid::GridLayout TFrm_JournalCap::DesignLayout() {
   bytes.FooterFormat = kBytesPicture;
   grid::SummaryGroup totals;
   totals.Name = L"Totaux";
-  totals.Items = {{kJournalFile, grid::SummaryKind::Count, L""}, {kJournalBytes, grid::SummaryKind::Sum, kBytesPicture}};
+  totals.Items = {{kJournalFile, grid::SummaryKind::Count, L""},
+                  {kJournalBytes, grid::SummaryKind::Sum, kBytesPicture}};
   l.SummaryGroups.push_back(std::move(totals));
   l.Options.ReadOnly = l.Options.RowSelect = l.Options.AutoWidth = true;
   l.Options.ShowFooter = l.Options.ShowRowFooter = l.Options.ShowGroupPanel = true;
@@ -297,16 +298,13 @@ void TFrm_JournalCap::Nbt_CloseClick() { SetModalResult(win::mrCancel); }
 bool TFrm_JournalCap::PreviewKey(const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
   switch (msg.wParam) {
-    case VK_ESCAPE:
-      Nbt_CloseClick();
-      return true;
+    case VK_ESCAPE: Nbt_CloseClick(); return true;
     case VK_RETURN:
       // On a group line Enter stays the grid's; on a button it is the button's.
       if (msg.hwnd != Dbg_Journal->Hwnd() || !List().IsDataRowFocused()) return false;
       Nbt_ShowClick();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

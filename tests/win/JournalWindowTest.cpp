@@ -79,11 +79,20 @@ struct Fixture {
     EXPECT_TRUE(ForceFolders(DataFolder));
     const std::wstring text =
         L"DATEHEURE;GENRE;FICHIER;DOSSIER;FORMAT;LARGEUR;HAUTEUR;OCTETS\r\n"
-        L"2024-05-13 09:00:00;Bureau;A1.png;" + dir + L";PNG;640;480;1000000\r\n"
-        L"2024-05-13 17:30:00;Fen\u00EAtre;A2.png;" + dir + L";PNG;300;200;500000\r\n"
-        L"2024-05-14 08:00:00;R\u00E9gion;B1.png;" + dir + L";PNG;10;10;1500\r\n"
-        L"2024-05-14 12:00:00;Enregistrer sous;B2.png;" + dir + L";PNG;20;20;\r\n"
-        L"2024-05-14 10:00:00;;B3.png;" + dir + L";PNG;;;2500\r\n";
+        L"2024-05-13 09:00:00;Bureau;A1.png;" +
+        dir +
+        L";PNG;640;480;1000000\r\n"
+        L"2024-05-13 17:30:00;Fen\u00EAtre;A2.png;" +
+        dir +
+        L";PNG;300;200;500000\r\n"
+        L"2024-05-14 08:00:00;R\u00E9gion;B1.png;" +
+        dir +
+        L";PNG;10;10;1500\r\n"
+        L"2024-05-14 12:00:00;Enregistrer sous;B2.png;" +
+        dir +
+        L";PNG;20;20;\r\n"
+        L"2024-05-14 10:00:00;;B3.png;" +
+        dir + L";PNG;;;2500\r\n";
     EXPECT_TRUE(WriteBytes(JournalFile(), "\xEF\xBB\xBF" + ToUtf8(text)));
     for (const wchar_t* name : {L"A1.png", L"B1.png", L"B2.png", L"B3.png"}) WritePicture(dir + name);
   }
@@ -130,8 +139,10 @@ TEST_F(JournalWindow, DaysNewestFirstWithTheirCountsAndSizes) {
       {grid::NodeKind::Record, DateToText(b1), TimeToText(b1), present, L"R\u00E9gion", L"B1.png", L"1" + nb + L"500"},
       {grid::NodeKind::GroupFooter, L"", L"", L"", L"", L"3 captures", L"4" + nb + L"000"},
       {grid::NodeKind::Group, L"Jour : " + LongDay(a1), L"", L"", L"", L"", L""},
-      {grid::NodeKind::Record, DateToText(a2), TimeToText(a2), L"Absent", L"Fen\u00EAtre", L"A2.png", L"500" + nb + L"000"},
-      {grid::NodeKind::Record, DateToText(a1), TimeToText(a1), present, L"Bureau", L"A1.png", L"1" + nb + L"000" + nb + L"000"},
+      {grid::NodeKind::Record, DateToText(a2), TimeToText(a2), L"Absent", L"Fen\u00EAtre", L"A2.png",
+       L"500" + nb + L"000"},
+      {grid::NodeKind::Record, DateToText(a1), TimeToText(a1), present, L"Bureau", L"A1.png",
+       L"1" + nb + L"000" + nb + L"000"},
       {grid::NodeKind::GroupFooter, L"", L"", L"", L"", L"2 captures", L"1" + nb + L"500" + nb + L"000"},
   };
   bool looked = false;
@@ -189,10 +200,8 @@ TEST_F(JournalWindow, EnterOrDoubleClickHandsBackOnlyAFileThatExists) {
     bool doubleClick;
     const wchar_t* chosen;  // nullptr: nothing handed back
   } cases[] = {
-      {"Enter on a file there", 3, false, L"B1.png"},
-      {"double click on a file there", 7, true, L"A1.png"},
-      {"Enter on a file gone", 6, false, nullptr},
-      {"double click on a file gone", 6, true, nullptr},
+      {"Enter on a file there", 3, false, L"B1.png"}, {"double click on a file there", 7, true, L"A1.png"},
+      {"Enter on a file gone", 6, false, nullptr},    {"double click on a file gone", 6, true, nullptr},
       {"Enter on a day", 0, false, nullptr},
   };
   for (const Case& c : cases) {
