@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/MainCap_Frm.h"
+#include "browser/JournalCap_Frm.h"
 #include "browser/SoveImage_Frm.h"
 #include "core/PathLogic.h"
 #include "core/ScopeGuard.h"
@@ -62,6 +63,8 @@ void TFrm_MainCap::BuildCommandBar() {
   t.Add(L"Nbt_Delete", L"", [this] { Nbt_DeleteClick(); });
   t.Add(L"Nbt_Crop", L"", [this] { Nbt_CropClick(); });
   t.Add(L"Nbt_Undo", L"", [this] { Nbt_UndoClick(); });
+  t.AddSeparator();
+  t.Add(L"Dxb_Journal", L"", [this] { Dxb_JournalClick(); }).ShortCut = L"Ctrl+J";
 }
 
 void TFrm_MainCap::PrepareBrowserEvents() {
@@ -140,6 +143,9 @@ bool TFrm_MainCap::FormKeyDown(WPARAM key) {
       return true;
     case 'F':
       Nbt_DirClick();
+      return true;
+    case 'J':
+      Dxb_JournalClick();
       return true;
     case 'S':
       if (!shown || !Command(L"Nbt_Save").Enabled) return false;
@@ -312,6 +318,27 @@ void TFrm_MainCap::OpenInEditor(const std::wstring& program) {
   if (!FileExists(program) || !FileExists(file)) return;
   ClearFocus();
   ShellOpenFile(program, file, false, true);
+  UpdateCommandStates();
+}
+
+void TFrm_MainCap::Dxb_JournalClick() {
+  if (!CommandGuard()) return;
+  std::wstring path;
+  if (ShowJournalCap(*this, path)) ShowJournalCapture(path);
+  UpdateCommandStates();
+}
+
+void TFrm_MainCap::ShowJournalCapture(const std::wstring& path) {
+  BringForward();
+  win::ThumbStrip& strip = Tmb_I();
+  int index = -1;
+  for (int i = 0; i < strip.Count() && index < 0; ++i)
+    if (SameTextI(strip.PathOf(i), path)) index = i;
+  Pgc_1->SetPageVisible(Tab_Cap, true);
+  Pgc_1->SetActivePage(Tab_Cap);
+  strip.SetSelected(index);
+  if (index >= 0) strip.ScrollIntoView(index);
+  ShowCapture(path);
   UpdateCommandStates();
 }
 

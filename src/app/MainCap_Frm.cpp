@@ -197,6 +197,7 @@ const win::FormText kCodeTexts[] = {
     {L"Bar_Cap.Nbt_Delete.Caption", L"Supprimer l'image s\u00E9lectionn\u00E9e ( Suppr )"},
     {L"Bar_Cap.Nbt_Crop.Caption", L"Recadrer l'image selon la s\u00E9lection en cours ( F3 )"},
     {L"Bar_Cap.Nbt_Undo.Caption", L"Defaire le dernier recadrage effectu\u00E9 ( CTRL + U )"},
+    {L"Bar_Cap.Dxb_Journal.Caption", L"Journal des captures..."},
     {L"Pop_Restore.Dxb_Retore.Caption",
      L"Afficher / R\u00E9duire l'\u00E9cran de capture ( Clic Gauche sur l'ic\u00F4ne )"},
     {L"Pop_Restore.Dxb_HKD.Caption", L"Capture du bureau de Windows"},
@@ -204,6 +205,7 @@ const win::FormText kCodeTexts[] = {
     {L"Pop_Restore.Dxb_HKI.Caption", L"Capture de l'int\u00E9rieur de la fen\u00EAtre active"},
     {L"Pop_Restore.Dxb_HKO.Caption", L"Capture d'un objet \u00E0 cliquer \u00E0 l'\u00E9cran avec la souris"},
     {L"Pop_Restore.Dxb_HKR.Caption", L"Capture d'une r\u00E9gion \u00E0 s\u00E9lectionner avec la souris"},
+    {L"Pop_Restore.Dxb_Journal.Caption", L"Journal des captures..."},
     {L"Pop_Restore.Dxb_Kit.Caption", L"Quitter l'outil de capture \u00E9cran"},
     {L"Tray_Main.Hint", L"Clic sur l'ic\u00F4ne Affiche / R\u00E9duit... Clic Droit Menu"},
     {L"Tray_Main.BalloonTitle", L"Vexa Capture : outil de capture d'\u00E9crans"},
@@ -723,6 +725,8 @@ void TFrm_MainCap::CreateTray() {
   };
   Pop_Restore.Add(L"Dxb_HKO", L"", interactive(kCaptureKindObject));
   Pop_Restore.Add(L"Dxb_HKR", L"", interactive(kCaptureKindRegion));
+  Pop_Restore.AddSeparator();
+  Pop_Restore.Add(L"Dxb_Journal", L"", [this] { Dxb_JournalClick(); });
   Pop_Restore.AddSeparator();
   Pop_Restore.Add(L"Dxb_Kit", L"", [this] { Nbt_KitClick(); });
   ApplyCodeTexts();

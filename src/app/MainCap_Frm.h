@@ -73,6 +73,13 @@ class TFrm_MainCap : public win::Form {
   bool SaveCapture(win::Capture capture);
   // Shows a capture file in the viewer.
   void ShowCapture(const std::wstring& path);
+  // The capture journal (Tools menu, tray menu, Ctrl+J); a capture chosen
+  // there is shown by ShowJournalCapture.
+  void Dxb_JournalClick();
+  // Brings the window forward on its captures page showing `path`: selected
+  // in the strip when the strip lists it, else in the viewer alone, with the
+  // strip's selection cleared so no command acts on another file.
+  void ShowJournalCapture(const std::wstring& path);
   // Chooses the destination folder of the captures (also Ctrl+F).
   void Nbt_DirClick();
   // The prefix check, when the prefix field loses the focus.

@@ -96,6 +96,8 @@ bool TdxDBGridQV::Create(HWND parent, int x, int y, int w, int h, int id) {
                  w, h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
     return false;
   dpi_ = win::WindowDpi(Hwnd());
+  // WM_SIZE during creation made the fonts at 96 DPI.
+  fonts_ = std::make_unique<Fonts>();
   Measure();
   return true;
 }

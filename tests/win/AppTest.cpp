@@ -10,6 +10,7 @@
 #include "app/CaptureFiles.h"
 #include "app/LanguageTexts.h"
 #include "core/LanguageFile.h"
+#include "browser/JournalCap_Frm.h"
 #include "browser/QueFaire_Frm.h"
 #include "browser/Rename_Frm.h"
 #include "browser/SoveImage_Frm.h"
@@ -22,6 +23,8 @@
 #include "toolkit/Dlg_Frm.h"
 #include "toolkit/FileOps.h"
 #include "toolkit/HistoDirs_Frm.h"
+#include "toolkit/ImgStores.h"
+#include "toolkit/JournalCap.h"
 #include "toolkit/ResStrings.h"
 #include "toolkit/SelDir_Frm.h"
 #include "toolkit/SysFormats.h"
@@ -782,6 +785,13 @@ void LookAtEveryWindow(const std::wstring& shotPrefix, const Untranslated* engli
   look(L"prefix-list");
   std::wstring prefix = L"CAPTURE";
   ShowRename(f, prefix, 0);
+  // A day earlier, a capture gone since.
+  JournalEntry gone = JournalEntryOfPath(FolderOf(capture) + L"Ancienne.png", JournalKind::Region, NowDateTime() - 1);
+  gone.Width = 320, gone.Height = 200, gone.Bytes = 48213;
+  AppendJournal(gone);
+  look(L"capture-journal");
+  std::wstring chosen;
+  ShowJournalCap(f, chosen);
   look(L"save-as");
   std::wstring written;
   ShowSoveImage(f, capture, FolderOf(capture), L"", true, written);

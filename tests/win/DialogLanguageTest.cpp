@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "browser/JournalCap_Frm.h"
 #include "browser/QueFaire_Frm.h"
 #include "browser/Rename_Frm.h"
 #include "grid/dxDBGridQV.h"
 #include "browser/SoveImage_Frm.h"
+#include "core/TextTools.h"
 #include "toolkit/ImgStores.h"
+#include "toolkit/JournalCap.h"
 #include "toolkit/SelDir_Frm.h"
 #include "toolkit/Settings.h"
 #include "win/Localizer.h"
@@ -87,6 +90,45 @@ TEST_F(DialogLanguage, PrefixListColumnsCountAndLabel) {
         EXPECT_EQ(dlg.Lab_Nom->Text(),
                   english ? L"Prefix to rename the files" : L"Pr\u00E9fixe pour renommer les fichiers");
       });
+}
+
+// Captions, counts and states follow a switch; the kinds take the language
+// the window opened in, and the journal file keeps them in French.
+TEST_F(DialogLanguage, JournalColumnsStatesAndKinds) {
+  ASSERT_TRUE(ForceFolders(DataFolder));
+  const std::wstring dir = AppFolder;
+  const std::string journal = "\xEF\xBB\xBF" + ToUtf8(L"DATEHEURE;GENRE;FICHIER;DOSSIER;FORMAT;LARGEUR;HAUTEUR;OCTETS\r\n"
+                                                     L"2024-05-13 09:00:00;Bureau;Vexa.Ini;" + dir + L";INI;;;10\r\n"
+                                                     L"2024-05-13 10:00:00;R\u00E9gion;parti.png;" + dir + L";PNG;;;20\r\n");
+  ASSERT_TRUE(WriteBytes(JournalFile(), journal));
+  ASSERT_TRUE(WriteBytes(AppFolder + L"Vexa.Ini", "x"));
+  // Rows: the day, the missing capture (newest), the other, the day's footer.
+  constexpr int kState = 2, kKind = 3, kFile = 4;
+  SwitchWhileOpen<TFrm_JournalCap>(
+      [&] {
+        std::wstring chosen;
+        ShowJournalCap(owner, chosen);
+      },
+      [](TFrm_JournalCap& dlg, bool english) {
+        const TdxDBGridQV& list = dlg.List();
+        EXPECT_EQ(list.ColumnCaption(kKind), english ? L"Kind" : L"Genre");
+        EXPECT_EQ(list.ColumnCaption(kState), english ? L"Status" : L"\u00C9tat");
+        EXPECT_EQ(list.CellText(1, kState), english ? L"Missing" : L"Absent");
+        EXPECT_EQ(list.CellText(2, kState), english ? L"Present" : L"Pr\u00E9sent");
+        EXPECT_EQ(list.CellText(1, kKind), L"R\u00E9gion");
+        EXPECT_EQ(list.FooterText(kFile), L"2 captures");
+      });
+  ASSERT_TRUE(win::Localizer::Instance().Switch(L"ENG"));
+  std::vector<std::wstring> kinds;
+  win::SetModalShownHook([&](win::Form& f) {
+    if (auto* dlg = dynamic_cast<TFrm_JournalCap*>(&f))
+      kinds = {dlg->List().CellText(1, kKind), dlg->List().CellText(2, kKind)};
+    f.SetModalResult(win::mrCancel);
+  });
+  std::wstring chosen;
+  ShowJournalCap(owner, chosen);
+  EXPECT_EQ(kinds, (std::vector<std::wstring>{L"Region", L"Desktop"}));
+  EXPECT_EQ(ReadBytes(JournalFile()), journal);
 }
 
 // The choices made in the lists stay; the caller's caption is not undone.
