@@ -86,6 +86,7 @@ int LoadJournalForView(const std::wstring& file, MemTable& table) {
   if (table.FieldIndex(kJournalExists) < 0) {
     if (table.FieldIndex(kJournalDate) < 0) DefineJournalFields(table);
     table.AddField(kJournalExists, FieldKind::Boolean);
+    table.AddField(kJournalOrder, FieldKind::Integer);
   }
   const int skipped = LoadJournal(file, table);
   std::vector<std::pair<std::wstring, std::wstring>> kinds;
@@ -102,6 +103,7 @@ int LoadJournalForView(const std::wstring& file, MemTable& table) {
     table.MoveTo(row);
     table.Edit();
     table.SetBoolean(kJournalExists, FileExists(path));
+    table.SetInteger(kJournalOrder, row);
     const std::wstring_view kind = table.TextView(row, kindField);
     for (const auto& [stored, shown] : kinds)
       if (kind == stored) {
@@ -175,6 +177,15 @@ grid::GridLayout TFrm_JournalCap::DesignLayout() {
   grid::GridColumn& time = column(kTime);
   time.Sort = grid::SortOrder::Descending;
   time.SortIndex = 0;
+  // Times keep whole seconds: within one, the later line of the file first.
+  grid::GridColumn order;
+  order.Name = L"Dbg_JournalOrdre";
+  order.FieldName = kJournalOrder;
+  order.Position = position;
+  order.Visible = false;
+  order.Sort = grid::SortOrder::Descending;
+  order.SortIndex = 1;
+  l.Columns.push_back(std::move(order));
   column(kFile).FooterKind = grid::SummaryKind::Count;
   grid::GridColumn& bytes = column(kBytes);
   bytes.FooterKind = grid::SummaryKind::Sum;
@@ -242,6 +253,11 @@ void TFrm_JournalCap::DrawCell(const grid::CellFacts& f, grid::CellStyle& style)
     else if (name == kBytes && !Memd_Journal.IsNullAt(f.record, bytesField_))
       bytesPicture_.FormatTo(Memd_Journal.Number(f.record, bytesField_), style.text);  // grouped as its totals
     if (!exists && !f.selected) style.fore = kMissingText;
+    return;
+  }
+  // A count of one reads in the singular.
+  if ((f.kind == grid::CellKind::Footer || f.kind == grid::CellKind::GroupFooter) && name == kFile && f.value == 1) {
+    style.text = LoadResString(IDS_JOURNAL_COUNT_ONE);
     return;
   }
   if (f.kind != grid::CellKind::Group || f.row < 0) return;

@@ -19,6 +19,8 @@ class TdxDBGridQV;
 
 // The Boolean field added to the loaded rows: the file is on disk.
 inline constexpr const wchar_t* kJournalExists = L"EXISTE";
+// The row's place in the file: of captures within one second, the later is written after.
+inline constexpr const wchar_t* kJournalOrder = L"ORDRE";
 
 // The journal's rows for the window: the table (re)defined with the
 // journal's fields and EXISTE, filled from `file`, EXISTE set per row from

@@ -620,6 +620,50 @@ std::wstring TdxDBGridQV::FooterText(int column) const {
   return style.text;
 }
 
+UINT TdxDBGridQV::ContentsMessage() {
+  static const UINT msg = ::RegisterWindowMessageW(L"TdxDBGridQV.Contents");
+  return msg;
+}
+
+std::wstring TdxDBGridQV::ContentsText() const {
+  std::wstring out;
+  const grid::GridLayout& l = Layout();
+  for (int c : displayOrder_) {
+    const auto& col = l.Columns[static_cast<size_t>(c)];
+    const RECT r = HeaderRect(c);
+    if (!out.empty()) out += L'\t';
+    out += col.Caption;
+    if (col.Sort != grid::SortOrder::None) out += col.Sort == grid::SortOrder::Ascending ? L" [asc]" : L" [desc]";
+    out += L"@" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
+           std::to_wstring(r.bottom);
+  }
+  out += L"\r\n";
+  auto cells = [&](auto&& cellText) {
+    bool first = true;
+    for (int c : displayOrder_) {
+      if (!first) out += L'\t';
+      first = false;
+      out += cellText(c);
+    }
+    out += L"\r\n";
+  };
+  for (int i = 0; i < VisibleRowCount(); ++i) {
+    const grid::VisibleRow e = tree_->Entry(i);
+    if (e.Kind == NodeKind::Group) {
+      out.append(e.Level, L'\t');
+      out += CellText(i, -1) + L"\r\n";
+    } else {
+      if (e.Kind == NodeKind::GroupFooter) out += L"\u03A3\t";
+      cells([&](int c) { return CellText(i, c); });
+    }
+  }
+  if (footerH_ && tree_) {
+    out += L"\u03A3\t";
+    cells([&](int c) { return FooterText(c); });
+  }
+  return out;
+}
+
 // ----------------------------------------------------------------- painting
 
 void TdxDBGridQV::Paint(HDC target) {
@@ -1475,6 +1519,13 @@ LRESULT TdxDBGridQV::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == AfterLastColumnMessage()) {
     AfterLastColumn();
     return 0;
+  }
+  if (msg == ContentsMessage()) {
+    const std::wstring text = ContentsText();
+    COPYDATASTRUCT data{kContentsCopyData, static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)),
+                        const_cast<wchar_t*>(text.c_str())};
+    return ::SendMessageW(reinterpret_cast<HWND>(wp), WM_COPYDATA, reinterpret_cast<WPARAM>(Hwnd()),
+                          reinterpret_cast<LPARAM>(&data));
   }
   switch (msg) {
     case WM_PAINT: {

@@ -131,6 +131,15 @@ class TdxDBGridQV : public win::Window {
   RECT GroupPanelRect() const;
   RECT FilterBarRect() const;  // shown while a filter is active; its box at the left clears it
   double LastPaintMs() const { return lastPaintMs_; }
+  // Everything the grid shows, as text: the headers (caption, " [asc]" or
+  // " [desc]" when sorted, "@left,top,right,bottom" in client pixels) joined by tabs,
+  // then each line of the tree (a group: its level in tabs and its text; a
+  // record: its cells by tabs; a group footer and the footer: "\u03A3" and
+  // their cells). Another process asks for it with ContentsMessage():
+  // wParam is its window, which gets the text by WM_COPYDATA.
+  std::wstring ContentsText() const;
+  static UINT ContentsMessage();
+  static constexpr ULONG_PTR kContentsCopyData = 0x56474431;  // "VGD1"
   const std::wstring& SearchText() const { return search_; }
 
  protected:

@@ -112,6 +112,7 @@ constexpr BuiltIn kBuiltIn[] = {
     {IDS_JOURNAL_PRESENT, L"Pr\u00E9sent"},
     {IDS_JOURNAL_MISSING, L"Absent"},
     {IDS_JOURNAL_COUNT, L"\u00A70 captures"},
+    {IDS_JOURNAL_COUNT_ONE, L"1 capture"},
     {IDS_JOURNAL_FILE_MISSING, L"Ce fichier n'existe plus : \u00A70"},
     {IDS_JOURNAL_DAY, L"Jour"},
     {IDS_JOURNAL_TIME, L"Heure"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -404,4 +406,202 @@ TEST(Capture, ObjectPickInAnotherProgramIsItsOnScreenRectangle) {
   }
   QuitWithButton(main);
   EXPECT_EQ(run.WaitExit(10000), 0);
+}
+
+namespace {
+// The journal's list as the grid shows it, read from outside through its
+// contents message.
+class GridReader {
+ public:
+  GridReader() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VexaE2eGridReader";
+    ::RegisterClassW(&wc);
+    hwnd_ = ::CreateWindowW(wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  ~GridReader() { ::DestroyWindow(hwnd_); }
+  // The lines of the grid, or none when it did not answer.
+  std::vector<std::wstring> Lines(HWND grid) {
+    text_.clear();
+    ::SendMessageTimeoutW(grid, ::RegisterWindowMessageW(L"TdxDBGridQV.Contents"), reinterpret_cast<WPARAM>(hwnd_), 0,
+                          SMTO_NORMAL, 5000, nullptr);
+    std::vector<std::wstring> lines;
+    for (size_t at = 0, end; (end = text_.find(L"\r\n", at)) != std::wstring::npos; at = end + 2)
+      lines.push_back(text_.substr(at, end - at));
+    return lines;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COPYDATA) {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      if (data->dwData == 0x56474431) text_.assign(static_cast<const wchar_t*>(data->lpData));
+      return TRUE;
+    }
+    return ::DefWindowProcW(h, msg, wp, lp);
+  }
+  static inline std::wstring text_;
+  HWND hwnd_ = nullptr;
+};
+
+std::vector<std::wstring> Cells(const std::wstring& line) {
+  std::vector<std::wstring> out;
+  size_t at = 0;
+  for (size_t tab; (tab = line.find(L'\t', at)) != std::wstring::npos; at = tab + 1) out.push_back(line.substr(at, tab - at));
+  out.push_back(line.substr(at));
+  return out;
+}
+
+// A byte count as the journal writes it: groups of three by a no-break space.
+std::wstring Grouped(unsigned long long n) {
+  std::wstring digits = std::to_wstring(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += L'\u00A0';
+    out += digits[i];
+  }
+  return out;
+}
+
+unsigned long long FileBytes(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return 0;
+  return (static_cast<unsigned long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
+// Ctrl+J with the main window in front, as a user types it.
+HWND OpenJournal(HWND main, DWORD pid) {
+  ::SetForegroundWindow(main);
+  WaitUntil([&] { return ::GetForegroundWindow() == main; }, 2000);
+  INPUT in[4]{};
+  const WORD keys[2] = {VK_CONTROL, 'J'};
+  for (int i = 0; i < 2; ++i) {
+    in[i].type = in[3 - i].type = INPUT_KEYBOARD;
+    in[i].ki.wVk = in[3 - i].ki.wVk = keys[i];
+    in[3 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  ::SendInput(4, in, sizeof(INPUT));
+  WindowSearch s{pid, L"", L"Journal des captures", nullptr};
+  WaitUntil([&] {
+    s.found = nullptr;
+    for (HWND h = ::GetTopWindow(nullptr); h && !s.found; h = ::GetWindow(h, GW_HWNDNEXT)) {
+      wchar_t text[64] = L"";
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(h, &owner);
+      ::GetWindowTextW(h, text, 64);
+      if (owner == pid && s.text == text && ::IsWindowVisible(h)) s.found = h;
+    }
+    return s.found != nullptr;
+  }, 5000);
+  return s.found;
+}
+
+HWND GridOf(HWND journal) {
+  WindowSearch s{0, L"TdxDBGridQV", L"", nullptr};
+  ::EnumChildWindows(journal, &MatchWindow, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+DWORD PidOf(HWND h) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(h, &pid);
+  return pid;
+}
+}  // namespace
+
+// Three captures of three kinds: three lines under today, with their sizes
+// and a count of 3; the one deleted since shows as missing; a sort chosen in
+// the journal is there again after a restart.
+TEST(Journal, CapturesOfTheDayWithTheirSizesAndTheMissingOneAcrossARestart) {
+  // The journal's layout of earlier runs in this Wine prefix is not ours.
+  const wchar_t* layoutKey = L"VexaCap\\GRILLES\\Frm_JournalCap_Dbg_Journal";
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, layoutKey);
+  struct DropLayout {
+    const wchar_t* key;
+    ~DropLayout() { ::RegDeleteTreeW(HKEY_CURRENT_USER, key); }
+  } dropLayout{layoutKey};
+  ScratchFolder scratch(L"e2e");
+  const std::wstring app = Unpack(scratch);
+  const std::wstring shots = app + L"Captures\\";
+  std::vector<unsigned long long> bytes;
+  GridReader reader;
+  {
+    Instance run(app);
+    HWND main = run.WaitWindow();
+    ASSERT_NE(main, nullptr);
+    WaitUntil([] { return false; }, 400);  // open to commands after 150 ms
+    const WORD keys[] = {'D', 'W', 'I'};   // the desktop, the active window, its inside
+    for (int i = 0; i < 3; ++i) {
+      const std::wstring file = shots + L"CAPTURE_0000" + std::to_wstring(i + 1) + L".Jpg";
+      ::SetForegroundWindow(main);
+      PressCtrlAlt(keys[i]);
+      ASSERT_TRUE(WaitUntil([&] { return Exists(file) && FileBytes(file) > 0; }, 5000)) << i;
+      WaitUntil([] { return false; }, 300);
+      bytes.push_back(FileBytes(file));
+    }
+    ASSERT_TRUE(::DeleteFileW((shots + L"CAPTURE_00002.Jpg").c_str()));
+
+    HWND journal = OpenJournal(main, PidOf(main));
+    ASSERT_NE(journal, nullptr);
+    HWND grid = GridOf(journal);
+    ASSERT_NE(grid, nullptr);
+    const std::vector<std::wstring> lines = reader.Lines(grid);
+    ASSERT_GE(lines.size(), 7u);
+    // Headers, today's group line, its three captures newest first, its footer, the list's footer.
+    const std::vector<std::wstring> headers = Cells(lines[0]);
+    auto column = [&](const std::wstring& caption) {
+      for (size_t i = 0; i < headers.size(); ++i)
+        if (headers[i].rfind(caption, 0) == 0) return static_cast<int>(i);
+      return -1;
+    };
+    const int state = column(L"\u00C9tat"), kind = column(L"Genre"), file = column(L"Fichier"),
+              size = column(L"Octets");
+    ASSERT_GE(std::min({state, kind, file, size}), 0) << lines[0];
+    EXPECT_EQ(lines[1].rfind(L"Jour : ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines.size(), 7u);
+    const wchar_t* kinds[] = {L"Bureau", L"Fen\u00EAtre", L"Int\u00E9rieur"};
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<std::wstring> row = Cells(lines[static_cast<size_t>(4 - i)]);
+      ASSERT_GT(row.size(), static_cast<size_t>(size)) << lines[static_cast<size_t>(4 - i)];
+      EXPECT_EQ(row[static_cast<size_t>(file)], L"CAPTURE_0000" + std::to_wstring(i + 1) + L".Jpg");
+      EXPECT_EQ(row[static_cast<size_t>(kind)], kinds[i]);
+      EXPECT_EQ(row[static_cast<size_t>(size)], Grouped(bytes[static_cast<size_t>(i)]));
+      EXPECT_EQ(row[static_cast<size_t>(state)], i == 1 ? L"Absent" : L"Pr\u00E9sent");
+    }
+    for (size_t footer : {5u, 6u}) {
+      const std::vector<std::wstring> sums = Cells(lines[footer]);
+      ASSERT_EQ(sums.front(), L"\u03A3") << lines[footer];
+      EXPECT_EQ(sums[static_cast<size_t>(file) + 1], L"3 captures");
+      EXPECT_EQ(sums[static_cast<size_t>(size) + 1], Grouped(bytes[0] + bytes[1] + bytes[2]));
+    }
+
+    // The user sorts the day's captures on their file name with a header click.
+    int l = 0, t = 0, r = 0, b = 0;
+    const std::wstring& header = headers[static_cast<size_t>(file)];
+    ASSERT_EQ(swscanf(header.c_str() + header.find(L'@') + 1, L"%d,%d,%d,%d", &l, &t, &r, &b), 4) << header;
+    const LPARAM at = MAKELPARAM((l + r) / 2, (t + b) / 2);
+    ::PostMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(grid, WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(WaitUntil([&] { return Cells(reader.Lines(grid)[0])[static_cast<size_t>(file)].find(L"[asc]") !=
+                                       std::wstring::npos; }, 3000));
+    ::PostMessageW(journal, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(journal); }, 3000));
+    QuitWithButton(main);
+    EXPECT_EQ(run.WaitExit(10000), 0);
+  }
+  Instance again(app);
+  HWND main = again.WaitWindow();
+  ASSERT_NE(main, nullptr);
+  WaitUntil([] { return false; }, 400);
+  HWND journal = OpenJournal(main, PidOf(main));
+  ASSERT_NE(journal, nullptr);
+  const std::vector<std::wstring> lines = reader.Lines(GridOf(journal));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_NE(lines[0].find(L"Fichier [asc]"), std::wstring::npos) << lines[0];
+  EXPECT_NE(lines[2].find(L"CAPTURE_00001.Jpg"), std::wstring::npos) << lines[2];
+  ::PostMessageW(journal, WM_CLOSE, 0, 0);
+  WaitUntil([&] { return !::IsWindow(journal); }, 3000);
+  QuitWithButton(main);
+  EXPECT_EQ(again.WaitExit(10000), 0);
 }
