@@ -85,6 +85,7 @@ grid::GridLayout JournalLayout() {
     l.Columns.push_back(c);
   }
   l.Columns[0].GroupByDay = true;
+  l.Columns[0].GroupIndex = 0;
   l.Columns[0].Sort = grid::SortOrder::Descending;
   l.Columns[0].SortIndex = 0;
   l.Columns[7].FooterKind = grid::SummaryKind::Sum;
