@@ -431,6 +431,40 @@ TEST_F(GridTest, AHeaderClickSortsUnlessTheListForbidsIt) {
   EXPECT_EQ(g.CellText(0, cNom), L"N11");
 }
 
+TEST_F(GridTest, ColumnEdgesDragAndHeadersGroupInThePanel) {
+  GridForm f;
+  TdxDBGridQV& g = f.Grid();
+  grid::GridLayout l = FlatLayout();
+  l.Options.ShowGroupPanel = true;
+  l.Options.ShowPreview = true;
+  l.Options.PreviewField = L"Genre";
+  g.Bind(&table, l);
+  HWND h = g.Hwnd();
+  auto drag = [&](POINT from, POINT to) {
+    ::SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    ::SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+    ::SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    ::SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+  };
+  // The right edge of a header, dragged 30 pixels: the column widens by them.
+  const RECT nom = g.HeaderRect(cNom);
+  const int before = g.ColumnWidth(cNom), middle = (nom.top + nom.bottom) / 2;
+  drag({nom.right - 1, middle}, {nom.right + 29, middle});
+  EXPECT_EQ(g.ColumnWidth(cNom), before + 30);
+  EXPECT_EQ(g.Layout().Columns[cNom].Width, ::MulDiv(before + 30, 96, f.Dpi()));
+  // Each record has its preview line under it.
+  const RECT row = g.RowRect(0), cell = g.CellRect(0, cNom);
+  EXPECT_GT(row.bottom - row.top, cell.bottom - cell.top);
+  // A header dropped on the group panel groups by it; its button dragged out ungroups.
+  const RECT genre = g.HeaderRect(cGenre), panel = g.GroupPanelRect();
+  drag({(genre.left + genre.right) / 2, middle}, {panel.left + 40, (panel.top + panel.bottom) / 2});
+  EXPECT_EQ(g.Layout().Columns[cGenre].GroupIndex, 0);
+  EXPECT_EQ(g.CellText(0, cNom), L"Genre : Bureau");
+  const int buttonX = panel.left + f.Scale(12), buttonY = panel.top + f.Scale(12);
+  drag({buttonX, buttonY}, {buttonX, panel.bottom + f.Scale(40)});
+  EXPECT_EQ(g.Layout().Columns[cGenre].GroupIndex, -1);
+}
+
 TEST_F(GridTest, ItsLayoutLivesInTheUsersRegistryAndPdfBesideTheProgram) {
   const std::wstring pdf = AppFolder + L"Pdf";
   ::RemoveDirectoryW(pdf.c_str());
@@ -490,7 +524,7 @@ TEST_F(GridTest, PaintingAndScrollingLeaveNoGdiObjectBehind) {
   // For a person to look at: the grid with its group panel and footers.
   g.ExpandToLevel(1);
   g.GoFirstRow();
-  ::SetWindowPos(f.Hwnd(), nullptr, 0, 0, f.Scale(560), f.Scale(420), SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos(f.Hwnd(), HWND_TOPMOST, 0, 0, f.Scale(560), f.Scale(420), SWP_SHOWWINDOW);
   win::ProcessPendingMessages();
   paint();
   wchar_t exe[MAX_PATH] = {};
