@@ -154,15 +154,26 @@ void StartWithMovedHistory() {
                 open, Ms(Clock::now() - t), list.size(), kLines);
     CloseStores();
   }
-  const auto t0 = Clock::now();
-  TFrm_MainCap form;
-  const bool started = form.Create() && WaitReady(form);
-  const double ms = Ms(Clock::now() - t0);
-  // The window opens to commands 150 ms after it is made; that wait is not the look-up's.
-  std::printf("app/start_20000_moved_files     %7.1f ms  (%s, of which 150 ms the window's own start delay); "
-              "goal <= 1000 ms\n",
-              ms, started ? "window ready" : "NOT READY");
-  form.DestroyWnd();
+  // The first start also writes the capture journal from the history's
+  // 20,000 files, once; the next ones find it written.
+  const struct {
+    const char* name;
+    const char* note;
+  } starts[] = {{"app/start_20000_moved_first", "the journal written from the 20,000 files"},
+                {"app/start_20000_moved_files", "the journal there; goal <= 1000 ms"}};
+  for (const auto& [name, note] : starts) {
+    WriteTextLines(data + L"HistoCap.txt", history);
+    WriteTextLines(data + L"HistoGes.txt", rows);
+    CloseStores();
+    const auto t0 = Clock::now();
+    TFrm_MainCap form;
+    const bool started = form.Create() && WaitReady(form);
+    const double ms = Ms(Clock::now() - t0);
+    // The window opens to commands 150 ms after it is made; that wait is not the look-up's.
+    std::printf("%-31s %7.1f ms  (%s, of which 150 ms the window's own start delay); %s\n", name, ms,
+                started ? "window ready" : "NOT READY", note);
+    form.DestroyWnd();
+  }
 }
 
 }  // namespace

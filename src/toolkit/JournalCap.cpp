@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <unordered_set>
 
+#include "core/Parallel.h"
 #include "core/TextLines.h"
 #include "core/TextTools.h"
 #include "imaging/FileTypes.h"
@@ -223,26 +226,36 @@ void RecordInJournal(win::Form& owner, const JournalEntry& entry) {
 bool SeedJournal(const std::vector<std::wstring>& files, const std::wstring& file) {
   if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   try {
-    std::vector<JournalEntry> entries;
-    std::vector<std::wstring> seen;
+    // Case-folded paths: a list of them searched again for every file made
+    // seeding a long history take seconds.
+    std::unordered_set<std::wstring> seen;
+    std::vector<std::wstring> paths;
     // Oldest first already, so that files of the same instant keep their order.
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-      const std::wstring& path = *it;
-      WIN32_FILE_ATTRIBUTE_DATA data;
-      if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
-          (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        continue;
-      if (std::any_of(seen.begin(), seen.end(), [&](const std::wstring& s) { return SameTextI(s, path); })) continue;
-      seen.push_back(path);
-      JournalEntry e = JournalEntryOfPath(path, JournalKind::Unknown, LocalDateTime(data.ftLastWriteTime));
-      e.Bytes = static_cast<std::int64_t>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-      int width = -1, height = -1;
-      if (HeaderDimensions(path, width, height)) {
-        e.Width = width;
-        e.Height = height;
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+      if (seen.insert(LowerCase(*it)).second) paths.push_back(*it);
+    // Each file is opened for its header: spread over the cores.
+    std::vector<std::optional<JournalEntry>> found(paths.size());
+    const int workers = std::max(1, std::min(ProcessorCount(), static_cast<int>(paths.size())));
+    RunParallel(workers, [&](int worker) {
+      for (size_t i = static_cast<size_t>(worker); i < paths.size(); i += static_cast<size_t>(workers)) {
+        const std::wstring& path = paths[i];
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          continue;
+        JournalEntry e = JournalEntryOfPath(path, JournalKind::Unknown, LocalDateTime(data.ftLastWriteTime));
+        e.Bytes = static_cast<std::int64_t>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        int width = -1, height = -1;
+        if (HeaderDimensions(path, width, height)) {
+          e.Width = width;
+          e.Height = height;
+        }
+        found[i] = std::move(e);
       }
-      entries.push_back(std::move(e));
-    }
+    });
+    std::vector<JournalEntry> entries;
+    for (auto& e : found)
+      if (e) entries.push_back(std::move(*e));
     std::stable_sort(entries.begin(), entries.end(),
                      [](const JournalEntry& a, const JournalEntry& b) { return a.When < b.When; });
     std::vector<std::wstring> lines{JournalHeaderLine()};
