@@ -782,6 +782,14 @@ void LookAtEveryWindow(const std::wstring& shotPrefix, const Untranslated* engli
   look(L"existing-file");
   int choice = 0;
   ShowQueFaire(f, capture, choice, L"", 0, 0);
+  // A few prefixes in the list, the first one current.
+  OpenPrefixTable();
+  for (const wchar_t* p : {L"CAPTURE", L"\u00C9cran", L"Facture", L"Maquette", L"Tableau"}) {
+    Memd_Prefix.Append();
+    Memd_Prefix.SetString(L"Pref", p);
+    Memd_Prefix.SetString(L"Idx", L"12");
+    Memd_Prefix.Post();
+  }
   look(L"prefix-list");
   std::wstring prefix = L"CAPTURE";
   ShowRename(f, prefix, 0);
