@@ -68,7 +68,7 @@ bool IsNumericKind(FieldKind k) { return k == FieldKind::Integer || k == FieldKi
 
 // The three fonts of the grid at its DPI, made once per font or DPI change.
 struct TdxDBGridQV::Fonts {
-  win::UniqueFont normal, bold, preview;
+  win::UniqueFont normal, bold;
   // Sizes an owner's drawing asked for: (points, bold) and the font.
   std::vector<std::pair<std::pair<int, bool>, win::UniqueFont>> extra;
 };
@@ -130,7 +130,6 @@ void TdxDBGridQV::Bind(MemTable* table, grid::GridLayout layout) {
   }
   // Group footers show the summary groups as soon as there are some.
   if (!layout.SummaryGroups.empty()) layout.Options.ShowRowFooter = true;
-  DataOptions.SmartRefresh = DataOptions.SmartReload = DataOptions.SyncSelection = DataOptions.UseBookmarks = false;
   if (!collator_) collator_ = std::make_unique<LocaleCollator>();
   if (table_ && table_->Active()) tree_ = std::make_unique<grid::GridTree>(*table_, std::move(layout), collator_.get());
   focusedColumn_ = -1;
@@ -196,10 +195,7 @@ void TdxDBGridQV::SaveOnDestroy() {
 
 // After the tree or the layout changed: geometry, scroll range, picture.
 void TdxDBGridQV::Rebuilt() {
-  if (updateDepth_ > 0) {
-    dirty_ = true;
-    return;
-  }
+  if (updateDepth_ > 0) return;  // EndUpdate does it once
   Measure();
   ScrollTo(top_);
   Invalidate();
@@ -213,7 +209,6 @@ void TdxDBGridQV::EndUpdate() {
   if (updateDepth_ == 0) return;
   if (--updateDepth_ > 0) return;
   if (tree_ && tree_->Updating()) tree_->EndUpdate();
-  dirty_ = false;
   Rebuilt();
 }
 
@@ -231,9 +226,6 @@ void TdxDBGridQV::Measure() {
     fonts_->normal.reset(::CreateFontIndirectW(&lf));
     lf.lfWeight = FW_BOLD;
     fonts_->bold.reset(::CreateFontIndirectW(&lf));
-    lf.lfWeight = FW_NORMAL;
-    lf.lfItalic = FALSE;
-    fonts_->preview.reset(::CreateFontIndirectW(&lf));
   }
   int textH = 13, cellH = 13;
   if (Hwnd()) {
@@ -293,7 +285,6 @@ void TdxDBGridQV::Measure() {
     used += w;
   }
   contentW_ = x;
-  countPicture_ = grid::NumberPicture();
   UpdateScrollBars();
 }
 
@@ -851,7 +842,7 @@ void TdxDBGridQV::Paint(HDC target) {
         const RECT pr{x0 + DataLeft(), y + rowH_, std::max<int>(a.right, x0 + contentW_), y + h};
         fill(pr, gridColor);
         RECT tr{pr.left + indent_, pr.top, pr.right, pr.bottom};
-        ::SelectObject(dc, fonts_->preview.get());
+        ::SelectObject(dc, fonts_->normal.get());  // the preview differs by its colour
         ::SetTextColor(dc, kPreviewText);
         ::DrawTextW(dc, scratchText_.c_str(), static_cast<int>(scratchText_.size()), &tr,
                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -1399,14 +1390,7 @@ bool TdxDBGridQV::LocateRow(const std::wstring& field, const std::wstring& value
   if (!Ready()) return false;
   const int f = table_->FieldIndex(field);
   if (f < 0) return false;
-  int found = -1;
-  {
-    BeginUpdate();
-    const auto end = ScopeExit([this] { EndUpdate(); });
-    const bool seek = std::exchange(DataOptions.SeekDetail, true);
-    const auto restore = ScopeExit([&] { DataOptions.SeekDetail = seek; });
-    found = tree_->Locate(f, value);
-  }
+  const int found = tree_->Locate(f, value);  // opens the groups above it
   if (found < 0) return false;
   Rebuilt();
   MoveFocus(found, false, false);
@@ -1442,26 +1426,14 @@ void TdxDBGridQV::GoFirstRow() {
 void TdxDBGridQV::DeleteFocusedRow() {
   if (!Ready() || !IsDataRowFocused()) return;
   const int focused = FocusedNode();
-  const grid::GridLayout& l = Layout();
-  const int keyField = table_->FieldIndex(l.KeyField.empty() ? L"RecId" : l.KeyField);
-  // The line that takes its place: the next data row, or else the one before.
+  // The line that takes its place, the next data row or else the one before,
+  // found again afterwards by its record key.
   int heir = tree_->NextDataRow(focused);
   if (heir < 0) heir = tree_->PreviousDataRow(focused);
-  std::wstring heirKey;
-  std::int64_t heirRecId = 0;
-  if (heir >= 0) {
-    const int row = tree_->RecordRow(heir);
-    heirRecId = table_->RecIdAt(row);
-    if (keyField >= 0) heirKey = table_->TextAt(row, keyField);
-  }
-  if (table_->State() != TableState::Browse) return;
+  const std::int64_t heirRecId = heir >= 0 ? table_->RecIdAt(tree_->RecordRow(heir)) : 0;
   try {
     BeginUpdate();
     const auto end = ScopeExit([this] { EndUpdate(); });
-    const GridDataOptions saved = DataOptions;
-    const auto restore = ScopeExit([&] { DataOptions = saved; });
-    DataOptions.SmartRefresh = DataOptions.SmartReload = false;
-    DataOptions.CanDelete = true;
     table_->MoveTo(tree_->RecordRow(focused));
     table_->Delete();
   } catch (...) {
@@ -1484,7 +1456,6 @@ void TdxDBGridQV::DeleteFocusedRow() {
 void TdxDBGridQV::ExpandToLevel(int level) {
   if (!Ready() || tree_->GroupCount() == 0) return;
   const int focused = FocusedNode();
-  const grid::VisibleRow before = tree_->Entry(std::max(0, focused));
   const int focusedRow = tree_->FocusedRow();
   level = std::clamp(level, 0, tree_->GroupCount());
   tree_->ExpandToLevel(level);
@@ -1497,7 +1468,6 @@ void TdxDBGridQV::ExpandToLevel(int level) {
   }
   if (target < 0 && focused >= 0) target = tree_->FocusedIndex();
   while (target >= 0 && tree_->Entry(target).Level > level) target = tree_->ParentIndex(target);
-  (void)before;
   if (target >= 0) MoveFocus(target, false, false);
 }
 

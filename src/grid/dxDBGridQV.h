@@ -24,14 +24,11 @@
 
 namespace vexa {
 
-// The data options of the grid the rules consult (the platform's edgo*).
+// The data options the keyboard rules consult (the platform's edgo*).
 struct GridDataOptions {
   bool Editing = false;          // cells may be edited in place
   bool EnterShowEditor = false;  // Enter opens the editor
   bool EnterThrough = false;     // Enter moves to the next column
-  bool CanDelete = true;
-  bool SmartRefresh = false, SmartReload = false, SyncSelection = false, UseBookmarks = false;
-  bool SeekDetail = false;
 };
 
 class TdxDBGridQV : public win::Window {
@@ -216,9 +213,7 @@ class TdxDBGridQV : public win::Window {
   int focusedColumn_ = -1;
   int anchor_ = -1;  // the fixed end of a Shift selection
   int updateDepth_ = 0;
-  bool dirty_ = false;
   std::wstring search_;
-  bool inRules_ = false;
 
   // Mouse: a column edge being dragged, a header or group button being moved.
   enum class Drag { None, Resize, Header, GroupButton } drag_ = Drag::None;
@@ -232,7 +227,6 @@ class TdxDBGridQV : public win::Window {
   double lastPaintMs_ = 0;
   mutable grid::CellStyle scratchStyle_;
   mutable std::wstring scratchText_;
-  grid::NumberPicture countPicture_;
 };
 
 // Makes the grid a kind forms can ask for (win::Kind::Grid); once is enough.
