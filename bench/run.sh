@@ -99,7 +99,6 @@ if [ "${1:-}" = hotkey ]; then
   vexa_build win >/dev/null
   hotkey_bench
   cat "$work/hotkey.txt"
-cat "$work/grid.txt"
   exit 0
 fi
 
