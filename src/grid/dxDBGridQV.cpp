@@ -3,15 +3,15 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 #include "core/ScopeGuard.h"
 #include "core/TextTools.h"
-#include "toolkit/ResStrings.h"
 #include "core/grid/LayoutCodec.h"
 #include "grid/GridPainting.h"
 #include "grid/GridRegistry.h"
 #include "toolkit/AppFolders.h"
+#include "toolkit/ResStrings.h"
 #include "win/ControlKinds.h"
 #include "win/Dpi.h"
 #include "win/Form.h"
