@@ -33,12 +33,14 @@ const win::ControlDesign kDesign[] = {
      win::akLeft | win::akRight | win::akBottom},
 };
 
-constexpr int kNameW = 360, kNameH = 96;
+constexpr int kNameW = 360, kNameH = 116;
 const win::ControlDesign kNameDesign[] = {
     {Kind::Label, L"Lab_Name", nullptr, 8, 8, 344, 18, L"", L""},
     {Kind::Edit, L"Chp_Name", nullptr, 8, 28, 344, 22, L"", L""},
     {Kind::Button, L"Nbt_Ok", nullptr, 172, 60, 88, 26, L"&OK", L"", win::akTopLeft, win::kfDefault},
     {Kind::Button, L"Nbt_Cancel", nullptr, 264, 60, 88, 26, L"&Abandonner", L""},
+    {Kind::StatusBar, L"Stb_1", nullptr, 0, kNameH - 20, kNameW, 20, L"", L"",
+     win::akLeft | win::akRight | win::akBottom},
 };
 
 // The grid's texts the panel and these dialogs show, by key, with their

@@ -120,6 +120,15 @@ class PanelTest : public ::testing::Test {
       if (b.button != B::Refresh && P().ButtonEnabled(b.button)) on.push_back(b.button);
     return on;
   }
+  // Group and record lines, group footers left out.
+  int Lines() {
+    int n = 0;
+    for (int i = 0; i < G().VisibleRowCount(); ++i) {
+      const grid::NodeKind k = G().Tree()->Entry(i).Kind;
+      n += k == grid::NodeKind::Group || k == grid::NodeKind::Record;
+    }
+    return n;
+  }
   int GroupLine(int level, int nth = 0) {
     for (int i = 0; i < G().VisibleRowCount(); ++i) {
       const grid::VisibleRow e = G().Tree()->Entry(i);
@@ -186,13 +195,18 @@ TEST_F(PanelTest, StatesAfterAPaintInEachSituation) {
   G().QVAddOn.Advanced.SelectNodeOnF3 = G().QVAddOn.Advanced.SelectDetailNodesOnCTRLF3 = true;
   Bind(l);
   ASSERT_TRUE(G().IsDataRowFocused());
+  // The focused record is selected with the focus.
   EXPECT_EQ(Enabled(), (std::vector<PanelButton>{B::Cmz, B::Undo, B::SoveCmz, B::LoadCustomConfig, B::Expand,
-                                                  B::Collapse, B::CollapseLevel, B::ClearFilter, B::SelNode,
-                                                  B::SelDetailOfGroup, B::SelectAll, B::ShowPreview, B::ShowFooter,
-                                                  B::NoSumGroup, B::ShowFooterRow, B::AutoWidth, B::AutoHeight,
-                                                  B::Excel, B::Print}))
-      << "filtered, multi-select, on a record";
-
+                                                  B::Collapse, B::CollapseLevel, B::ClearFilter, B::DeselNode,
+                                                  B::SelDetailOfGroup, B::DeselDetailOfGroup, B::SelectAll,
+                                                  B::ClearSelection, B::ShowPreview, B::ShowFooter, B::NoSumGroup,
+                                                  B::ShowFooterRow, B::AutoWidth, B::AutoHeight, B::Excel, B::Print}))
+      << "filtered, multi-select, on a selected record";
+  EXPECT_FALSE(P().Click(B::SelNode));  // already selected: nothing to do
+  EXPECT_TRUE(P().Click(B::ClearSelection));
+  Paint();
+  for (PanelButton b : {B::DeselNode, B::ClearSelection, B::DeselDetailOfGroup}) EXPECT_FALSE(P().ButtonEnabled(b));
+  EXPECT_TRUE(P().ButtonEnabled(B::SelNode));
   EXPECT_TRUE(P().Click(B::SelNode));  // F3: selected, and on to the next row
   G().SetFocusedNode(G().Tree()->PreviousDataRow(G().FocusedNode()));
   Paint();
@@ -205,30 +219,33 @@ TEST_F(PanelTest, EachActionDoesItsWorkOnTheGrid) {
   l.Options.MultiSelect = true;
   G().QVAddOn.Advanced.SelectNodeOnF3 = G().QVAddOn.Advanced.SelectDetailNodesOnCTRLF3 = true;
   Bind(l);
-  const int all = G().VisibleRowCount();  // 2 groups, 7 records
+  const int all = Lines();  // 2 groups, 7 records
   ASSERT_EQ(all, 9);
   const grid::GridTree& t = *G().Tree();
+  bool footerRows = false;
 
   const struct {
     PanelButton button;
     std::function<void()> before;
     std::function<bool()> done;
   } cases[] = {
-      {B::Collapse, [] {}, [&] { return G().VisibleRowCount() == 2; }},
-      {B::Expand, [] {}, [&] { return G().VisibleRowCount() == all; }},
-      {B::CollapseLevel, [&] { G().SetFocusedNode(1); }, [&] { return G().VisibleRowCount() == 2; }},
-      {B::ExpandLevel, [&] { G().SetFocusedNode(0); }, [&] { return G().VisibleRowCount() > 2; }},
+      {B::Collapse, [] {}, [&] { return Lines() == 2; }},
+      {B::Expand, [] {}, [&] { return Lines() == all; }},
+      {B::CollapseLevel, [&] { G().SetFocusedNode(1); }, [&] { return Lines() == 2; }},
+      {B::ExpandLevel, [&] { G().SetFocusedNode(0); }, [&] { return Lines() > 2; }},
       {B::ShowFooter, [] {}, [&] { return !G().Layout().Options.ShowFooter; }},
       {B::ShowPreview, [] {}, [&] { return G().Layout().Options.ShowPreview; }},
-      {B::ShowFooterRow, [] {}, [&] { return G().ShowRowFooter(); }},
+      {B::ShowFooterRow, [&] { footerRows = G().ShowRowFooter(); }, [&] { return G().ShowRowFooter() != footerRows; }},
       {B::NoSumGroup, [] {}, [&] { return G().QVAddOn.Groupes.SummaryGroupOnTop; }},
       {B::SelectAll, [] {}, [&] { return t.SelectedRowCount() == 7; }},
       {B::ClearSelection, [] {}, [&] { return t.SelectedRowCount() == 0; }},
-      {B::SelNode, [&] { G().SetFocusedNode(1); }, [&] { return t.IsSelected(1) && G().FocusedNode() == 2; }},
+      {B::SelNode, [&] { G().SetFocusedNode(1); P().Click(B::ClearSelection); }, [&] { return t.IsSelected(1) && G().FocusedNode() == 2; }},
       {B::DeselNode, [&] { G().SetFocusedNode(1); }, [&] { return !t.IsSelected(1); }},
       {B::SelDetailOfGroup, [&] { G().SetFocusedNode(1); }, [&] { return t.SelectedRowCount() == 3; }},
       {B::DeselDetailOfGroup, [&] { G().SetFocusedNode(1); }, [&] { return t.SelectedRowCount() == 0; }},
-      {B::Refresh, [&] { P().Click(B::SelectAll); }, [&] { return t.SelectedRowCount() == 0; }},
+      // The focused record keeps the selection that goes with the focus.
+      {B::Refresh, [&] { P().Click(B::SelectAll); },
+       [&] { return t.SelectedRowCount() == (G().IsDataRowFocused() && t.IsSelected(G().FocusedNode()) ? 1 : 0); }},
   };
   for (const auto& c : cases) {
     c.before();
@@ -245,12 +262,12 @@ TEST_F(PanelTest, UndoAutoWidthAndClearFilter) {
   l.Filter.Conditions = {{L"Genre", grid::FilterOp::Equals, L"Objet"}};
   l.Filter.Text = L"Genre = Objet";
   Bind(l);
-  EXPECT_EQ(G().VisibleRowCount(), 5);
+  EXPECT_EQ(Lines(), 5);
   EXPECT_TRUE(P().Click(B::ClearFilter));
   EXPECT_TRUE(G().Layout().Filter.Empty());
-  EXPECT_EQ(G().VisibleRowCount(), 9);
+  EXPECT_EQ(Lines(), 9);
   EXPECT_FALSE(P().Click(B::ClearFilter));  // nothing to clear: nothing done
-  EXPECT_EQ(G().VisibleRowCount(), 9);
+  EXPECT_EQ(Lines(), 9);
 
   // Fitted: "A1" needs far less than the design's 150 pixels, "Octets" more than nothing.
   EXPECT_TRUE(P().Click(B::AutoWidth));
@@ -265,7 +282,7 @@ TEST_F(PanelTest, UndoAutoWidthAndClearFilter) {
   EXPECT_TRUE(P().Click(B::Undo));
   EXPECT_EQ(G().Tree()->GroupCount(), 1);
   EXPECT_EQ(G().Layout().Columns[0].Width, 150);
-  EXPECT_EQ(G().VisibleRowCount(), 5);
+  EXPECT_EQ(Lines(), 5);
 }
 
 TEST_F(PanelTest, BeforeActionMayStopAndAfterActionFollows) {
@@ -278,7 +295,7 @@ TEST_F(PanelTest, BeforeActionMayStopAndAfterActionFollows) {
   };
   G().ButtonGestionAfterAction = [&](const std::wstring& name) { after.push_back(name); };
   EXPECT_FALSE(P().Click(B::Collapse));
-  EXPECT_EQ(G().VisibleRowCount(), 9);
+  EXPECT_EQ(Lines(), 9);
   EXPECT_EQ(before, std::vector<std::wstring>{L"NBT_COLLAPSE"});
   EXPECT_TRUE(after.empty());
   allow = true;
@@ -287,7 +304,7 @@ TEST_F(PanelTest, BeforeActionMayStopAndAfterActionFollows) {
   const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   ::SendMessageW(P().Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   ::SendMessageW(P().Hwnd(), WM_LBUTTONUP, 0, at);
-  EXPECT_EQ(G().VisibleRowCount(), 2);
+  EXPECT_EQ(Lines(), 2);
   EXPECT_EQ(after, std::vector<std::wstring>{L"NBT_COLLAPSE"});
 }
 
