@@ -18,17 +18,17 @@ using win::Kind;
 
 namespace {
 
-constexpr int kClientW = 330, kClientH = 290;
+constexpr int kClientW = 400, kClientH = 290;
 
 const win::ControlDesign kDesign[] = {
-    {Kind::Label, L"Lab_Titre", nullptr, 6, 6, 318, 22,
+    {Kind::Label, L"Lab_Titre", nullptr, 6, 6, 388, 22,
      L"S\u00E9lectionner la configuration \u00E0 utiliser", L"", win::akLeft | win::akTop | win::akRight,
      win::kfCentre},
-    {Kind::ListBox, L"Lbx_Liste", nullptr, 6, 32, 318, 186, L"", L"", win::akAll},
+    {Kind::ListBox, L"Lbx_Liste", nullptr, 6, 32, 388, 186, L"", L"", win::akAll},
     {Kind::Button, L"Nbt_Suppr", nullptr, 6, 226, 100, 26, L"&Supprimer",
      L"[Suppr] Supprimer la configuration s\u00E9lectionn\u00E9e", win::akLeft | win::akBottom},
-    {Kind::Button, L"Nbt_Ok", nullptr, 140, 226, 88, 26, L"&OK", L"", win::akRight | win::akBottom, win::kfDefault},
-    {Kind::Button, L"Nbt_Cancel", nullptr, 236, 226, 88, 26, L"&Abandonner", L"", win::akRight | win::akBottom},
+    {Kind::Button, L"Nbt_Ok", nullptr, 210, 226, 88, 26, L"&OK", L"", win::akRight | win::akBottom, win::kfDefault},
+    {Kind::Button, L"Nbt_Cancel", nullptr, 306, 226, 88, 26, L"&Abandonner", L"", win::akRight | win::akBottom},
     {Kind::StatusBar, L"Stb_1", nullptr, 0, kClientH - 20, kClientW, 20, L"", L"",
      win::akLeft | win::akRight | win::akBottom},
 };
@@ -162,7 +162,7 @@ TFrm_SoveDbg::TFrm_SoveDbg(win::Form& owner, TdxDBGridQV& grid) : grid_(grid) {
         {Nbt_Suppr, L"Nbt_Suppr"},
         {Stb_1, L"Stb_1"}});
   SetHintBar(Stb_1);
-  Lab_Titre->SetFont(L"Arial", 14, true);
+  Lab_Titre->SetFont(L"Arial", 13, true);
   ApplyGridTexts();
   folder_ = CustomLayoutsFolder(grid);
   Lbx_Liste->SetItems(CustomLayoutNames(grid));
