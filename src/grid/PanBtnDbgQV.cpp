@@ -131,8 +131,10 @@ void DrawPanelGlyph(HDC dc, PanelButton b, int x, int y, int size, bool enabled)
       g.Line(14, 8, 15, 7, kInk, 2);
       break;
     case PanelButton::Undo:
-      g.Arc(3, 4, 15, 14, 9, 14, 3, 9, kBlue, 2);
-      g.Poly({{1, 8}, {6, 4}, {6, 12}}, kBlue);
+      // A turn back to the left: the right half of a loop and its head.
+      g.Arc(4, 2.5, 14, 13.5, 9, 13.5, 9, 2.5, kBlue, 2);
+      g.Line(9, 13.5, 4, 13.5, kBlue, 2);
+      g.Poly({{1, 2.5}, {6, 0}, {6, 5.5}}, kBlue);
       break;
     case PanelButton::SoveCmz:
       g.Frame(1, 1, 15, 15, kInk, kBlue);
