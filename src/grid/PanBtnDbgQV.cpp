@@ -665,6 +665,7 @@ LRESULT TPanelDbg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CAPTURECHANGED: pressed_ = -1; break;
+    case WM_DESTROY: tips_.reset(); break;  // before the form takes its owned windows down
     default: break;
   }
   (void)wp;

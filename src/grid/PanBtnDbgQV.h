@@ -60,6 +60,8 @@ class TPanelDbg : public win::Window {
   // Enables the buttons as the grid's state says; only changed ones are drawn again.
   void RefreshStates();
   grid::PanelFacts Facts() const;
+  // The tooltip control showing the hints.
+  HWND Tips() const { return tips_.get(); }
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;

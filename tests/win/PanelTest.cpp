@@ -4,6 +4,8 @@
 // the registry through their dialogs.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -170,6 +172,32 @@ TEST_F(PanelTest, HintsComeFromTheGridsTexts) {
   other.Panel().Connect(&other.Grid());
   EXPECT_EQ(other.Panel().ButtonHint(B::Undo), L"Retour \u00E0 l'origine");
   EXPECT_EQ(other.Panel().ButtonHint(B::Expand), L"Tout l'arbre");
+}
+
+TEST_F(PanelTest, TipsForTheShownButtonsAndHintsFromAMasterPanel) {
+  int shown = 0;
+  for (const grid::PanelButtonInfo& b : grid::PanelButtons()) shown += P().ButtonVisible(b.button);
+  EXPECT_EQ(::SendMessageW(P().Tips(), TTM_GETTOOLCOUNT, 0, 0), shown);
+  P().SetButtonVisible(B::SelectAll, true);
+  EXPECT_EQ(::SendMessageW(P().Tips(), TTM_GETTOOLCOUNT, 0, 0), shown + 1);
+
+  PanelForm follower;
+  {
+    PanelForm master;
+    master.Panel().SetButtonHint(B::Expand, L"Tout ouvrir");
+    follower.Panel().SetMasterHintPanel(&master.Panel());
+    EXPECT_EQ(follower.Panel().ButtonHint(B::Expand), L"Tout ouvrir");
+    EXPECT_EQ(follower.Panel().MasterHintPanel(), &master.Panel());
+  }
+  EXPECT_EQ(follower.Panel().MasterHintPanel(), nullptr);
+}
+
+TEST_F(PanelTest, AGroupPanelButtonTogglesTheGroupPanel) {
+  Bind(Grouped());
+  const bool before = G().Layout().Options.ShowGroupPanel;
+  EXPECT_TRUE(P().Dispatch(L"Nbt_GroupPanel"));
+  EXPECT_NE(G().Layout().Options.ShowGroupPanel, before);
+  EXPECT_FALSE(P().Dispatch(L"Nbt_Inconnu"));  // no action in its name
 }
 
 TEST_F(PanelTest, StatesAfterAPaintInEachSituation) {
