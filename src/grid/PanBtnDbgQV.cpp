@@ -79,9 +79,9 @@ class GlyphPen {
   bool enabled_;
 };
 
-constexpr COLORREF kInk = RGB(40, 40, 40), kBlue = RGB(30, 90, 180), kGreen = RGB(20, 130, 60),
-                   kRed = RGB(200, 30, 30), kPaper = RGB(255, 255, 255), kGold = RGB(220, 170, 40),
-                   kGrey = RGB(150, 150, 150), kSelect = RGB(255, 220, 120);
+constexpr COLORREF kInk = RGB(40, 40, 40), kBlue = RGB(30, 90, 180), kGreen = RGB(20, 130, 60), kRed = RGB(200, 30, 30),
+                   kPaper = RGB(255, 255, 255), kGold = RGB(220, 170, 40), kGrey = RGB(150, 150, 150),
+                   kSelect = RGB(255, 220, 120);
 
 // A small list: a frame and three lines of text.
 void Sheet(const GlyphPen& g, double l, double t, double r, double b) {
@@ -263,8 +263,8 @@ void DrawPanelGlyph(HDC dc, PanelButton b, int x, int y, int size, bool enabled)
 TPanelDbg::TPanelDbg() {
   for (const grid::PanelButtonInfo& b : grid::PanelButtons()) visible_[Index(b.button)] = b.shownByDefault;
   // No window behind these actions yet: a shown button would do nothing.
-  for (PanelButton b : {PanelButton::Cmz, PanelButton::AutoHeight, PanelButton::Excel, PanelButton::Print,
-                        PanelButton::GroupDetail})
+  for (PanelButton b :
+       {PanelButton::Cmz, PanelButton::AutoHeight, PanelButton::Excel, PanelButton::Print, PanelButton::GroupDetail})
     visible_[Index(b)] = false;
   placement_ = grid::PlaceButtons(visible_);
   LivePanels().push_back(this);
@@ -459,7 +459,8 @@ void TPanelDbg::Paint(HDC dc) {
 
 bool TPanelDbg::Dispatch(const std::wstring& buttonName) {
   std::wstring upper = buttonName;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return static_cast<wchar_t>(::towupper(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(::towupper(c)); });
   if (grid_ && grid_->ButtonGestionBeforeAction) {
     bool allow = true;
     grid_->ButtonGestionBeforeAction(upper, allow);
@@ -520,10 +521,12 @@ bool TPanelDbg::Perform(std::wstring_view action) {
     g.FitColumnWidths();
     return true;
   }
-  if (action == L"DESELNODE") return multi && g.IsDataRowFocused() && tree->IsSelected(g.FocusedNode()) && key(false, true, false);
+  if (action == L"DESELNODE")
+    return multi && g.IsDataRowFocused() && tree->IsSelected(g.FocusedNode()) && key(false, true, false);
   if (action == L"DESELDETAILOFGROUP") return multi && g.FocusedNode() >= 0 && key(false, false, true);
   if (action == L"SELDETAILOFGROUP") return multi && g.FocusedNode() >= 0 && key(true, false, false);
-  if (action == L"SELNODE") return multi && g.IsDataRowFocused() && !tree->IsSelected(g.FocusedNode()) && key(false, false, false);
+  if (action == L"SELNODE")
+    return multi && g.IsDataRowFocused() && !tree->IsSelected(g.FocusedNode()) && key(false, false, false);
   if (action == L"SELECTALL") {
     if (!g.Ready() || !multi) return false;
     g.BeginUpdate();
@@ -531,8 +534,10 @@ bool TPanelDbg::Perform(std::wstring_view action) {
       const auto end = ScopeExit([&g] { g.EndUpdate(); });
       for (int i = 0; i < tree->VisibleCount(); ++i) {
         const grid::VisibleRow e = tree->Entry(i);
-        if (e.Kind == grid::NodeKind::Record) tree->Select(i, true);
-        else if (e.Kind == grid::NodeKind::Group && e.Level == 0) tree->SelectGroupRecords(i, true);
+        if (e.Kind == grid::NodeKind::Record)
+          tree->Select(i, true);
+        else if (e.Kind == grid::NodeKind::Group && e.Level == 0)
+          tree->SelectGroupRecords(i, true);
       }
     }
     g.TreeChanged();
@@ -620,7 +625,8 @@ LRESULT TPanelDbg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       RECT client{};
       ::GetClientRect(Hwnd(), &client);
       win::UniqueMemoryDC mem(::CreateCompatibleDC(pdc.get()));
-      win::UniqueBitmap bmp(::CreateCompatibleBitmap(pdc.get(), std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)));
+      win::UniqueBitmap bmp(
+          ::CreateCompatibleBitmap(pdc.get(), std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)));
       {
         win::SelectObjectScope sel(mem.get(), bmp.get());
         Paint(mem.get());

@@ -21,9 +21,8 @@ namespace {
 constexpr int kClientW = 400, kClientH = 290;
 
 const win::ControlDesign kDesign[] = {
-    {Kind::Label, L"Lab_Titre", nullptr, 6, 6, 388, 22,
-     L"S\u00E9lectionner la configuration \u00E0 utiliser", L"", win::akLeft | win::akTop | win::akRight,
-     win::kfCentre},
+    {Kind::Label, L"Lab_Titre", nullptr, 6, 6, 388, 22, L"S\u00E9lectionner la configuration \u00E0 utiliser", L"",
+     win::akLeft | win::akTop | win::akRight, win::kfCentre},
     {Kind::ListBox, L"Lbx_Liste", nullptr, 6, 32, 388, 186, L"", L"", win::akAll},
     {Kind::Button, L"Nbt_Suppr", nullptr, 6, 226, 100, 26, L"&Supprimer",
      L"[Suppr] Supprimer la configuration s\u00E9lectionn\u00E9e", win::akLeft | win::akBottom},
@@ -254,9 +253,12 @@ void TFrm_NameConfig::OnLanguageChanged() {
 
 bool TFrm_NameConfig::PreviewKey(const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
-  if (msg.wParam == VK_ESCAPE) SetModalResult(win::mrCancel);
-  else if (msg.wParam == VK_RETURN) SetModalResult(win::mrOk);
-  else return false;
+  if (msg.wParam == VK_ESCAPE)
+    SetModalResult(win::mrCancel);
+  else if (msg.wParam == VK_RETURN)
+    SetModalResult(win::mrOk);
+  else
+    return false;
   return true;
 }
 

@@ -85,10 +85,9 @@ class PanelTest : public ::testing::Test {
     table.AddField(L"Genre", FieldKind::Text);
     table.AddField(L"Octets", FieldKind::Integer);
     table.Open();
-    const std::pair<const wchar_t*, const wchar_t*> rows[] = {{L"A1", L"Bureau"}, {L"A2", L"Bureau"},
-                                                                {L"A3", L"Bureau"}, {L"B1", L"Objet"},
-                                                                {L"B2", L"Objet"},  {L"B3", L"Objet"},
-                                                                {L"B4", L"Objet"}};
+    const std::pair<const wchar_t*, const wchar_t*> rows[] = {
+        {L"A1", L"Bureau"}, {L"A2", L"Bureau"}, {L"A3", L"Bureau"}, {L"B1", L"Objet"},
+        {L"B2", L"Objet"},  {L"B3", L"Objet"},  {L"B4", L"Objet"}};
     int bytes = 100;
     for (const auto& [name, kind] : rows) {
       table.Append();
@@ -211,10 +210,10 @@ TEST_F(PanelTest, StatesAfterAPaintInEachSituation) {
   Bind(l);
   G().SetFocusedNode(GroupLine(0));
   Paint();
-  EXPECT_EQ(Enabled(), (std::vector<PanelButton>{B::Cmz, B::Undo, B::SoveCmz, B::LoadCustomConfig, B::Expand,
-                                                  B::Collapse, B::ExpandLevel, B::ShowPreview, B::ShowFooter,
-                                                  B::NoSumGroup, B::ShowFooterRow, B::AutoWidth, B::AutoHeight,
-                                                  B::Excel, B::Print}))
+  EXPECT_EQ(Enabled(),
+            (std::vector<PanelButton>{B::Cmz, B::Undo, B::SoveCmz, B::LoadCustomConfig, B::Expand, B::Collapse,
+                                      B::ExpandLevel, B::ShowPreview, B::ShowFooter, B::NoSumGroup, B::ShowFooterRow,
+                                      B::AutoWidth, B::AutoHeight, B::Excel, B::Print}))
       << "grouped, on a group of level 0";
 
   l.Filter.Conditions = {{L"Genre", grid::FilterOp::Equals, L"Objet"}};
@@ -224,11 +223,27 @@ TEST_F(PanelTest, StatesAfterAPaintInEachSituation) {
   Bind(l);
   ASSERT_TRUE(G().IsDataRowFocused());
   // The focused record is selected with the focus.
-  EXPECT_EQ(Enabled(), (std::vector<PanelButton>{B::Cmz, B::Undo, B::SoveCmz, B::LoadCustomConfig, B::Expand,
-                                                  B::Collapse, B::CollapseLevel, B::ClearFilter, B::DeselNode,
-                                                  B::SelDetailOfGroup, B::DeselDetailOfGroup, B::SelectAll,
-                                                  B::ClearSelection, B::ShowPreview, B::ShowFooter, B::NoSumGroup,
-                                                  B::ShowFooterRow, B::AutoWidth, B::AutoHeight, B::Excel, B::Print}))
+  EXPECT_EQ(Enabled(), (std::vector<PanelButton>{B::Cmz,
+                                                 B::Undo,
+                                                 B::SoveCmz,
+                                                 B::LoadCustomConfig,
+                                                 B::Expand,
+                                                 B::Collapse,
+                                                 B::CollapseLevel,
+                                                 B::ClearFilter,
+                                                 B::DeselNode,
+                                                 B::SelDetailOfGroup,
+                                                 B::DeselDetailOfGroup,
+                                                 B::SelectAll,
+                                                 B::ClearSelection,
+                                                 B::ShowPreview,
+                                                 B::ShowFooter,
+                                                 B::NoSumGroup,
+                                                 B::ShowFooterRow,
+                                                 B::AutoWidth,
+                                                 B::AutoHeight,
+                                                 B::Excel,
+                                                 B::Print}))
       << "filtered, multi-select, on a selected record";
   EXPECT_FALSE(P().Click(B::SelNode));  // already selected: nothing to do
   EXPECT_TRUE(P().Click(B::ClearSelection));
@@ -267,7 +282,12 @@ TEST_F(PanelTest, EachActionDoesItsWorkOnTheGrid) {
       {B::NoSumGroup, [] {}, [&] { return G().QVAddOn.Groupes.SummaryGroupOnTop; }},
       {B::SelectAll, [] {}, [&] { return t.SelectedRowCount() == 7; }},
       {B::ClearSelection, [] {}, [&] { return t.SelectedRowCount() == 0; }},
-      {B::SelNode, [&] { G().SetFocusedNode(1); P().Click(B::ClearSelection); }, [&] { return t.IsSelected(1) && G().FocusedNode() == 2; }},
+      {B::SelNode,
+       [&] {
+         G().SetFocusedNode(1);
+         P().Click(B::ClearSelection);
+       },
+       [&] { return t.IsSelected(1) && G().FocusedNode() == 2; }},
       {B::DeselNode, [&] { G().SetFocusedNode(1); }, [&] { return !t.IsSelected(1); }},
       {B::SelDetailOfGroup, [&] { G().SetFocusedNode(1); }, [&] { return t.SelectedRowCount() == 3; }},
       {B::DeselDetailOfGroup, [&] { G().SetFocusedNode(1); }, [&] { return t.SelectedRowCount() == 0; }},

@@ -42,17 +42,18 @@ const PanelButtonInfo& InfoOf(PanelButton button) { return PanelButtons()[static
 
 const std::array<std::wstring_view, 26>& DispatchOrder() {
   static const std::array<std::wstring_view, 26> order{
-      L"SOVECMZ",   L"CMZ",        L"AUTOWIDTH",   L"DESELNODE",     L"DESELDETAILOFGROUP", L"SELDETAILOFGROUP",
-      L"SELNODE",   L"SELECTALL",  L"NOSUMGROUP",  L"SHOWFOOTERROW", L"SHOWFOOTER",         L"SHOWPREVIEW",
-      L"EXPANDLEVEL", L"EXPAND",   L"COLLAPSELEVEL", L"COLLAPSE",    L"LOADCUSTOMCONFIG",   L"CLEARFILTER",
-      L"GROUPPANEL", L"EXCEL",     L"UNDO",        L"AUTOHEIGHT",    L"CLEARSELECTION",     L"GROUPDETAIL",
-      L"REFRESH",   L"PRINT"};
+      L"SOVECMZ",     L"CMZ",       L"AUTOWIDTH",     L"DESELNODE",     L"DESELDETAILOFGROUP", L"SELDETAILOFGROUP",
+      L"SELNODE",     L"SELECTALL", L"NOSUMGROUP",    L"SHOWFOOTERROW", L"SHOWFOOTER",         L"SHOWPREVIEW",
+      L"EXPANDLEVEL", L"EXPAND",    L"COLLAPSELEVEL", L"COLLAPSE",      L"LOADCUSTOMCONFIG",   L"CLEARFILTER",
+      L"GROUPPANEL",  L"EXCEL",     L"UNDO",          L"AUTOHEIGHT",    L"CLEARSELECTION",     L"GROUPDETAIL",
+      L"REFRESH",     L"PRINT"};
   return order;
 }
 
 std::wstring_view ActionOfButton(std::wstring_view buttonName) {
   std::wstring upper(buttonName);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
   for (std::wstring_view action : DispatchOrder())
     if (upper.find(action) != std::wstring::npos) return action;
   return {};

@@ -41,8 +41,8 @@ constexpr std::size_t kPanelButtonCount = static_cast<std::size_t>(PanelButton::
 
 struct PanelButtonInfo {
   PanelButton button;
-  std::wstring_view name;      // "Nbt_SoveCmz"
-  std::wstring_view action;    // "SOVECMZ"
+  std::wstring_view name;    // "Nbt_SoveCmz"
+  std::wstring_view action;  // "SOVECMZ"
   bool shownByDefault;
   std::wstring_view property;  // the visibility property, "BtnSoveShow"
 };
