@@ -1,6 +1,5 @@
 #include "grid/PanBtnDbgQV.h"
 
-#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "win/ControlKinds.h"
 #include "win/Dpi.h"
 #include "win/Form.h"
+#include "win/HintWindow.h"
 
 namespace vexa {
 
@@ -22,6 +22,8 @@ using grid::PanelButton;
 namespace {
 
 constexpr wchar_t kClassName[] = L"TPanelDbg";
+
+win::Form* FormOf(HWND hwnd) { return dynamic_cast<win::Form*>(win::Window::FromHwnd(::GetAncestor(hwnd, GA_ROOT))); }
 constexpr int kGlyph = 16;
 
 // Every live panel, so that one whose master goes forgets it.
@@ -283,9 +285,6 @@ bool TPanelDbg::Create(HWND parent, int x, int y, int w, int h, int id) {
                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW))
     return false;
   dpi_ = win::WindowDpi(Hwnd());
-  tips_.reset(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Hwnd(), nullptr,
-                                win::AppInstance(), nullptr));
   Place();
   return true;
 }
@@ -301,10 +300,7 @@ void TPanelDbg::SetButtonVisible(PanelButton b, bool on) {
   Place();
 }
 
-void TPanelDbg::SetButtonHint(PanelButton b, const std::wstring& hint) {
-  hints_[Index(b)] = hint;
-  UpdateTips();
-}
+void TPanelDbg::SetButtonHint(PanelButton b, const std::wstring& hint) { hints_[Index(b)] = hint; }
 
 void TPanelDbg::SetAutosizePanel(bool on) {
   autosize_ = on;
@@ -315,7 +311,6 @@ void TPanelDbg::SetMasterHintPanel(TPanelDbg* master) {
   master_ = master == this ? nullptr : master;
   if (!master_) return;
   hints_ = master_->hints_;
-  UpdateTips();
 }
 
 RECT TPanelDbg::ButtonRect(PanelButton b) const {
@@ -336,25 +331,21 @@ void TPanelDbg::Place() {
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, win::ScaleToDpi(placement_.width, dpi_), r.bottom - r.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  UpdateTips();
   ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
-void TPanelDbg::UpdateTips() {
-  if (!tips_) return;
-  for (std::size_t i = 0; i < grid::kPanelButtonCount; ++i) {
-    TTTOOLINFOW ti{};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = Hwnd();
-    ti.uId = i + 1;
-    ::SendMessageW(tips_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    if (!visible_[i] || hints_[i].empty()) continue;
-    ti.uFlags = TTF_SUBCLASS;
-    ti.rect = ButtonRect(static_cast<PanelButton>(i));
-    ti.lpszText = hints_[i].data();
-    ::SendMessageW(tips_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-  }
-  ::SendMessageW(tips_.get(), TTM_ACTIVATE, !ActiveShowHint || (grid_ && grid_->QVAddOn.Advanced.ButtonsShowHint), 0);
+void TPanelDbg::SetHot(int index) {
+  if (index == hot_) return;
+  hot_ = index;
+  ::InvalidateRect(Hwnd(), nullptr, FALSE);
+  const std::wstring* hint = index >= 0 ? &hints_[static_cast<std::size_t>(index)] : nullptr;
+  // The form's status line, then the program's hint window, button by button.
+  if (win::Form* form = FormOf(Hwnd()); form && hint) form->ShowHint(*hint);
+  const bool shown = !ActiveShowHint || (grid_ && grid_->QVAddOn.Advanced.ButtonsShowHint);
+  if (hint && shown && !IsBlank(*hint))
+    win::TrackHint(Hwnd(), hint, [hint] { return *hint; });
+  else
+    win::LeaveHint(Hwnd());
 }
 
 void TPanelDbg::Connect(TdxDBGridQV* grid) {
@@ -372,7 +363,6 @@ void TPanelDbg::Connect(TdxDBGridQV* grid) {
       hint = ReplaceAllOf(hint, L"''", L"'", false);
     }
   }
-  UpdateTips();
   if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
@@ -493,8 +483,6 @@ void ApplyLevelRule(TdxDBGridQV& g, grid::TStateClearFilter rule) {
     }
   }
 }
-
-win::Form* FormOf(HWND hwnd) { return dynamic_cast<win::Form*>(win::Window::FromHwnd(::GetAncestor(hwnd, GA_ROOT))); }
 
 }  // namespace
 
@@ -640,16 +628,12 @@ LRESULT TPanelDbg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, Hwnd(), 0};
         tracking_ = ::TrackMouseEvent(&tme) != FALSE;
       }
-      if (hit != hot_) {
-        hot_ = hit;
-        ::InvalidateRect(Hwnd(), nullptr, FALSE);
-      }
+      SetHot(hit);
       return 0;
     }
     case WM_MOUSELEAVE:
       tracking_ = false;
-      hot_ = -1;
-      ::InvalidateRect(Hwnd(), nullptr, FALSE);
+      SetHot(-1);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -671,7 +655,7 @@ LRESULT TPanelDbg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CAPTURECHANGED: pressed_ = -1; break;
-    case WM_DESTROY: tips_.reset(); break;  // before the form takes its owned windows down
+    case WM_DESTROY: win::DropHintsWithin(Hwnd()); break;
     default: break;
   }
   (void)wp;

@@ -39,6 +39,8 @@ class TPanelDbg : public win::Window {
   // Client pixels; empty when hidden.
   RECT ButtonRect(grid::PanelButton b) const;
 
+  // Hints in the program's hint window unless this is set (the grid's
+  // ButtonsShowHint switches them on again); the form's status line always has them.
   bool ActiveShowHint = false;
   // The width follows the visible buttons.
   void SetAutosizePanel(bool on);
@@ -60,8 +62,6 @@ class TPanelDbg : public win::Window {
   // Enables the buttons as the grid's state says; only changed ones are drawn again.
   void RefreshStates();
   grid::PanelFacts Facts() const;
-  // The tooltip control showing the hints.
-  HWND Tips() const { return tips_.get(); }
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -72,7 +72,7 @@ class TPanelDbg : public win::Window {
   void Paint(HDC dc);
   void PaintButton(HDC dc, std::size_t i);
   int HitButton(int x, int y) const;
-  void UpdateTips();
+  void SetHot(int index);
   bool Perform(std::wstring_view action);
 
   TdxDBGridQV* grid_ = nullptr;
@@ -84,7 +84,6 @@ class TPanelDbg : public win::Window {
   int dpi_ = 96;
   int hot_ = -1, pressed_ = -1;
   bool tracking_ = false;
-  win::UniqueWindow tips_;
 };
 
 // Draws the glyph of `b`, `size` device pixels square, at (x, y); greyed

@@ -4,8 +4,6 @@
 // the registry through their dialogs.
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -173,12 +171,12 @@ TEST_F(PanelTest, HintsComeFromTheGridsTexts) {
   EXPECT_EQ(other.Panel().ButtonHint(B::Expand), L"Tout l'arbre");
 }
 
-TEST_F(PanelTest, TipsForTheShownButtonsAndHintsFromAMasterPanel) {
-  int shown = 0;
-  for (const grid::PanelButtonInfo& b : grid::PanelButtons()) shown += P().ButtonVisible(b.button);
-  EXPECT_EQ(::SendMessageW(P().Tips(), TTM_GETTOOLCOUNT, 0, 0), shown);
-  P().SetButtonVisible(B::SelectAll, true);
-  EXPECT_EQ(::SendMessageW(P().Tips(), TTM_GETTOOLCOUNT, 0, 0), shown + 1);
+TEST_F(PanelTest, TheHintOfTheButtonUnderTheMouseAndHintsFromAMasterPanel) {
+  for (PanelButton b : {B::Expand, B::Undo}) {
+    const RECT r = P().ButtonRect(b);
+    ::SendMessageW(P().Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(form.CurrentHint(), P().ButtonHint(b));
+  }
 
   PanelForm follower;
   {
