@@ -6,6 +6,7 @@
 #include "core/FormatSettings.h"
 #include "core/PathLogic.h"
 #include "core/TextTools.h"
+#include "grid/PanBtnDbgQV.h"
 #include "grid/dxDBGridQV.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/DialogFrame.h"
@@ -25,7 +26,8 @@ constexpr UINT kFocusListMessage = WM_APP + 1;
 constexpr grid::Color kMissingText = 0x808080;  // a file no longer there reads greyed
 
 const win::ControlDesign kDesign[] = {
-    {Kind::Grid, L"Dbg_Journal", nullptr, 4, 4, 752, 418, L"",
+    {Kind::ButtonPanel, L"Pan_Journal", nullptr, 4, 4, 752, 30, L"", L"", akLeft | akTop | akRight},
+    {Kind::Grid, L"Dbg_Journal", nullptr, 4, 36, 752, 386, L"",
      L"Double clic ou Entr\u00E9e sur une capture pour l'afficher dans la page des captures", akAll},
     {Kind::Button, L"Nbt_Show", nullptr, 576, 428, 88, 26, L"Afficher",
      L"Afficher la capture s\u00E9lectionn\u00E9e dans la page des captures ( Entr\u00E9e )", akRight | akBottom,
@@ -125,13 +127,15 @@ const win::FormTexts& TFrm_JournalCap::Texts() {
 
 TFrm_JournalCap::TFrm_JournalCap(win::Form& owner, const std::wstring& file) {
   RegisterGridKind();
+  RegisterButtonPanelKind();
   SetDesignClientSize(kClientW, kClientH);
   SetFormName(Texts().name);
   CreateForm(Texts().caption, kClientW, kClientH, owner.Hwnd(), kFixedDialogStyle | WS_THICKFRAME | WS_MAXIMIZEBOX,
              WS_EX_DLGMODALFRAME);
   ::SetWindowContextHelpId(Hwnd(), help::CapturesPage);
   BuildFixedDialog(*this, kDesign, kClientW, kClientH);
-  Bind({{Dbg_Journal, L"Dbg_Journal"}, {Nbt_Show, L"Nbt_Show"}, {Nbt_Close, L"Nbt_Close"}, {Stb_1, L"Stb_1"}});
+  Bind({{Pan_Journal, L"Pan_Journal"},
+        {Dbg_Journal, L"Dbg_Journal"}, {Nbt_Show, L"Nbt_Show"}, {Nbt_Close, L"Nbt_Close"}, {Stb_1, L"Stb_1"}});
   RECT frame{0, 0, Scale(kMinClientW), Scale(kMinClientH)};
   ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(Hwnd(), GWL_STYLE)), FALSE,
                        static_cast<DWORD>(::GetWindowLongW(Hwnd(), GWL_EXSTYLE)));
@@ -222,6 +226,7 @@ void TFrm_JournalCap::SetUpList() {
   grid::GridLayout l = DesignLayout();
   ApplyTexts(l);
   list.Bind(&Memd_Journal, std::move(l));
+  Pan_Journal->As<TPanelDbg>().Connect(&list);
   if (list.Tree() && list.Tree()->GroupCount() > 0) list.ExpandToLevel(list.Tree()->GroupCount());
   list.GoFirstRow();
   Dbg_JournalChange();

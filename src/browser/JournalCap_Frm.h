@@ -34,6 +34,7 @@ class TFrm_JournalCap : public win::Form {
   static const win::FormTexts& Texts();
   TFrm_JournalCap(win::Form& owner, const std::wstring& file);
 
+  win::Control* Pan_Journal = nullptr;  // a TPanelDbg driving Dbg_Journal
   win::Control* Dbg_Journal = nullptr;  // a TdxDBGridQV over Memd_Journal
   win::Control* Nbt_Show = nullptr;
   win::Control* Nbt_Close = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/TextTools.h"
 #include "grid/GridPainting.h"
+#include "grid/PanBtnDbgQV.h"
 #include "grid/dxDBGridQV.h"
 #include "toolkit/ResStrings.h"
 #include "win/Dpi.h"
@@ -452,6 +453,7 @@ void TdxDBGridQV::Paint(HDC target) {
   ::BitBlt(target, 0, 0, a.right, a.bottom, dc, 0, 0, SRCCOPY);
   ::QueryPerformanceCounter(&t1);
   lastPaintMs_ = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+  if (ButtonsPanel) ButtonsPanel->RefreshStates();
 }
 
 }  // namespace vexa

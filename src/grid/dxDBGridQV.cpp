@@ -10,6 +10,7 @@
 #include "core/grid/LayoutCodec.h"
 #include "grid/GridPainting.h"
 #include "grid/GridRegistry.h"
+#include "grid/PanBtnDbgQV.h"
 #include "toolkit/AppFolders.h"
 #include "toolkit/ResStrings.h"
 #include "win/ControlKinds.h"
@@ -49,7 +50,9 @@ class LocaleCollator final : public grid::Collator {
 
 TdxDBGridQV::TdxDBGridQV() : fonts_(std::make_unique<Fonts>()) {}
 
-TdxDBGridQV::~TdxDBGridQV() = default;
+TdxDBGridQV::~TdxDBGridQV() {
+  if (ButtonsPanel) ButtonsPanel->Connect(nullptr);
+}
 
 bool TdxDBGridQV::Create(HWND parent, int x, int y, int w, int h, int id) {
   if (!CreateWnd(kClassName, WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, L"", x, y,
@@ -547,8 +550,11 @@ grid::KeyFacts TdxDBGridQV::KeyFactsNow() const {
 }
 
 void TdxDBGridQV::KeyDown(WPARAM vk) {
+  PressKey({static_cast<std::uint16_t>(vk), Pressed(VK_CONTROL), Pressed(VK_SHIFT), Pressed(VK_MENU)});
+}
+
+void TdxDBGridQV::PressKey(grid::KeyStroke stroke) {
   if (!tree_) return;
-  grid::KeyStroke stroke{static_cast<std::uint16_t>(vk), Pressed(VK_CONTROL), Pressed(VK_SHIFT), Pressed(VK_MENU)};
   const grid::KeyFacts facts = KeyFactsNow();
   const grid::KeyResult r = grid::TranslateKeyDown(stroke, facts, QVAddOn.Advanced);
   const int focused = FocusedNode();
@@ -940,6 +946,9 @@ void TdxDBGridQV::ShowRowsAbove(int count) {
 }
 
 void TdxDBGridQV::GoFirstRow() {
+  const auto buttons = ScopeExit([this] {
+    if (ButtonsPanel) ButtonsPanel->RefreshStates();
+  });
   if (!Ready()) return;
   BeginUpdate();
   int first = -1;
@@ -1016,6 +1025,55 @@ void TdxDBGridQV::ExpandOneLevel() {
   if (!Ready()) return;
   const int focused = FocusedNode();
   ExpandToLevel(std::min(tree_->GroupCount(), static_cast<int>(tree_->Entry(std::max(0, focused)).Level) + 1));
+}
+
+void TdxDBGridQV::TreeChanged() {
+  if (!tree_) return;
+  Rebuilt();
+  if (FocusedNode() >= 0) ScrollIntoView(FocusedNode());
+}
+
+void TdxDBGridQV::FitColumnWidths() {
+  if (!tree_ || !Hwnd()) return;
+  grid::GridLayout l = Layout();
+  std::vector<int> widest(l.Columns.size(), 0);
+  {
+    win::WindowDC dc(Hwnd());
+    win::SelectObjectScope font(dc.get(), fonts_->bold.get());
+    auto measure = [&](size_t c, const std::wstring& text) {
+      SIZE sz{};
+      ::GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &sz);
+      widest[c] = std::max(widest[c], static_cast<int>(sz.cx));
+    };
+    for (int c : displayOrder_) {
+      const size_t column = static_cast<size_t>(c);
+      measure(column, l.Columns[column].Caption);
+      for (int i = 0; i < VisibleRowCount(); ++i)
+        if (tree_->Entry(i).Kind == NodeKind::Record) measure(column, CellText(i, c));
+      if (l.Options.ShowFooter) measure(column, FooterText(c));
+    }
+  }
+  const int padding = win::ScaleToDpi(12, dpi_);
+  for (int c : displayOrder_) {
+    grid::GridColumn& column = l.Columns[static_cast<size_t>(c)];
+    column.Width = std::max(column.MinWidth, ::MulDiv(widest[static_cast<size_t>(c)] + padding, 96, dpi_));
+  }
+  // A first band that would crowd the others out is held to its share.
+  const int pcent = QVAddOn.Advanced.FirstBandMaxPcent;
+  if (l.Bands.size() > 1 && pcent > 0) {
+    RECT client{};
+    ::GetClientRect(Hwnd(), &client);
+    const int limit = ::MulDiv(::MulDiv(client.right, 96, dpi_), pcent, 100);
+    int first = 0;
+    for (const grid::GridColumn& c : l.Columns)
+      if (c.Visible && c.Band == 0) first += c.Width;
+    if (first > limit && first > 0)
+      for (grid::GridColumn& c : l.Columns)
+        if (c.Visible && c.Band == 0) c.Width = std::max(c.MinWidth, ::MulDiv(c.Width, limit, first));
+  }
+  BeginUpdate();
+  const auto end = ScopeExit([this] { EndUpdate(); });
+  ApplyLayout(l);
 }
 
 // ---------------------------------------------------------------- messages

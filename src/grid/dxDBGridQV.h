@@ -24,6 +24,8 @@
 
 namespace vexa {
 
+class TPanelDbg;
+
 // The data options the keyboard rules consult (the platform's edgo*).
 struct GridDataOptions {
   bool Editing = false;          // cells may be edited in place
@@ -82,6 +84,13 @@ class TdxDBGridQV : public win::Window {
   // The largest font size (points) the owner's drawing asks for: lines are
   // made tall enough for it.
   int HookFontPoints = 0;
+  // A button of the panel is about to act: `componentName` is its name
+  // upper-cased; clearing `allow` stops it. After: it acted.
+  std::function<void(const std::wstring& componentName, bool& allow)> ButtonGestionBeforeAction;
+  std::function<void(const std::wstring& componentName)> ButtonGestionAfterAction;
+  // The button panel that drives the grid (Advanced.ButtonsPanel); set by
+  // TPanelDbg::Connect, cleared when the panel goes.
+  TPanelDbg* ButtonsPanel = nullptr;
   // A row operation failed; by default its error is only traced.
   std::function<void(std::exception_ptr)> OnRowError;
 
@@ -98,6 +107,15 @@ class TdxDBGridQV : public win::Window {
   void CollapseOneLevel();
   void ExpandOneLevel();
   void ExpandToLevel(int level);
+  // After the tree's expand state, selection or rows were changed through
+  // Tree(): the lines are laid out and drawn again.
+  void TreeChanged();
+  // A key as the keyboard would give it, modifiers included.
+  void PressKey(grid::KeyStroke stroke);
+  // Column widths fitted to their captions and the texts of the lines; then,
+  // with several bands, the first one kept within FirstBandMaxPcent of the
+  // client's width.
+  void FitColumnWidths();
 
   // The filter: only the lines whose field reads as `value` (or all but
   // them), in place of what it held on that field; cleared at once.

@@ -126,8 +126,8 @@ class ContainerWindow {
 // What the kinds do with a control's and its form's own state.
 struct KindTable {
   // Kinds after the built-in ones, in the order of Kind.
-  static std::array<std::optional<KindInfo>, 1>& Late() {
-    static std::array<std::optional<KindInfo>, 1> late;
+  static std::array<std::optional<KindInfo>, 2>& Late() {
+    static std::array<std::optional<KindInfo>, 2> late;
     return late;
   }
   // ------------------------------------------------ combo and list boxes

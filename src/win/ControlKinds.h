@@ -39,7 +39,8 @@ enum class Kind {
   ThumbStrip,  // win::ThumbStrip
   CommandBar,  // win::CommandBar
   ListView,    // report-style list: columns, whole-row selection, optional check boxes
-  Grid,        // the list grid; its library registers the kind (RegisterKind)
+  Grid,         // the list grid; its library registers the kind (RegisterKind)
+  ButtonPanel,  // the grid's button panel (TPanelDbg), registered by the grid library
 };
 
 // Kind-specific design flags.

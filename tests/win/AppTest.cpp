@@ -11,6 +11,10 @@
 #include "app/LanguageTexts.h"
 #include "core/LanguageFile.h"
 #include "browser/JournalCap_Frm.h"
+#include "grid/GridRegistry.h"
+#include "grid/PanBtnDbgQV.h"
+#include "grid/SoveDbg_Frm.h"
+#include "grid/dxDBGridQV.h"
 #include "browser/QueFaire_Frm.h"
 #include "browser/Rename_Frm.h"
 #include "browser/SoveImage_Frm.h"
@@ -797,7 +801,25 @@ void LookAtEveryWindow(const std::wstring& shotPrefix, const Untranslated* engli
   JournalEntry gone = JournalEntryOfPath(FolderOf(capture) + L"Ancienne.png", JournalKind::Region, NowDateTime() - 1);
   gone.Width = 320, gone.Height = 200, gone.Bytes = 48213;
   AppendJournal(gone);
-  look(L"capture-journal");
+  // The journal, then its panel's layout dialogs over it, with one layout saved.
+  win::SetModalShownHook([&check](win::Form& dialog) {
+    if (auto* journal = dynamic_cast<TFrm_JournalCap*>(&dialog)) {
+      check(dialog, L"capture-journal");
+      TdxDBGridQV& list = journal->List();
+      list.QVAddOn.Advanced.PathForDesignConfiguration = L"\\VexaCapTest\\JournalLayouts";
+      grid::DeleteRegistryTree(list.QVAddOn.Advanced.PathForDesignConfiguration);
+      EXPECT_TRUE(SaveCustomLayoutNamed(list, L"Par jour"));
+      TPanelDbg& panel = journal->Pan_Journal->As<TPanelDbg>();
+      EXPECT_FALSE(panel.Click(grid::PanelButton::LoadCustomConfig));
+      EXPECT_FALSE(panel.Click(grid::PanelButton::SoveCmz));
+      EXPECT_TRUE(grid::DeleteRegistryTree(list.QVAddOn.Advanced.PathForDesignConfiguration));
+    } else if (dynamic_cast<TFrm_SoveDbg*>(&dialog)) {
+      check(dialog, L"grid-layouts");
+    } else {
+      check(dialog, L"grid-layout-name");
+    }
+    dialog.SetModalResult(win::mrCancel);
+  });
   std::wstring chosen;
   ShowJournalCap(f, chosen);
   look(L"save-as");
