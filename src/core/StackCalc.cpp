@@ -69,7 +69,9 @@ bool StackCalc::Step(std::wstring_view line, const FieldLookup& lookup) {
       case L'+': r = y + x; break;
       case L'-': r = y - x; break;
       case L'*': r = y * x; break;
-      default: r = std::fabs(x) <= 0.001 ? 0 : y / x; if (!std::isfinite(r)) r = 0;
+      default:
+        r = std::fabs(x) <= 0.001 ? 0 : y / x;
+        if (!std::isfinite(r)) r = 0;
     }
     reg_[0] = r;
     Drop();

@@ -39,12 +39,18 @@ const NumberSeparators kArgumentSeparators{L'\0', L'.'};
 
 FormulaFunction FormulaFunctionOf(std::wstring_view name) {
   static const std::pair<const wchar_t*, FormulaFunction> names[] = {
-      {L"ADDITION", FormulaFunction::Addition},   {L"SOUSTRACTION", FormulaFunction::Soustraction},
-      {L"MULTIPLICATION", FormulaFunction::Multiplication}, {L"DIVISION", FormulaFunction::Division},
-      {L"CALCCOEF", FormulaFunction::CalcCoef},   {L"CALCPCENT", FormulaFunction::CalcPcent},
-      {L"CALCREMP", FormulaFunction::CalcRemp},   {L"CALCMARGEP", FormulaFunction::CalcMargeP},
-      {L"CALCPOIDS", FormulaFunction::CalcPoids}, {L"TEXTE", FormulaFunction::Texte},
-      {L"POLKA", FormulaFunction::Polka},         {L"EXPRESSION", FormulaFunction::Expression}};
+      {L"ADDITION", FormulaFunction::Addition},
+      {L"SOUSTRACTION", FormulaFunction::Soustraction},
+      {L"MULTIPLICATION", FormulaFunction::Multiplication},
+      {L"DIVISION", FormulaFunction::Division},
+      {L"CALCCOEF", FormulaFunction::CalcCoef},
+      {L"CALCPCENT", FormulaFunction::CalcPcent},
+      {L"CALCREMP", FormulaFunction::CalcRemp},
+      {L"CALCMARGEP", FormulaFunction::CalcMargeP},
+      {L"CALCPOIDS", FormulaFunction::CalcPoids},
+      {L"TEXTE", FormulaFunction::Texte},
+      {L"POLKA", FormulaFunction::Polka},
+      {L"EXPRESSION", FormulaFunction::Expression}};
   const std::wstring t = Trim(std::wstring(name));
   for (const auto& [n, f] : names)
     if (SameField(t, n)) return f;
@@ -205,15 +211,9 @@ void FormulaSet::Arithmetic(const FormulaBlock& b, const FormulaContext& cell, c
     case FormulaFunction::Soustraction: r = Round(first - second), ratio = false; break;
     case FormulaFunction::Multiplication: r = Round(first * second), ratio = false; break;
     case FormulaFunction::Division: r = second == 0 ? 0 : Round(first / second), ratio = false; break;
-    case FormulaFunction::CalcCoef:
-      x = Round(first) == 0 ? 0 : Round(second) / Round(first);
-      break;
-    case FormulaFunction::CalcPcent:
-      x = Round(second) == 0 ? 0 : Round(first) / Round(second) * 100;
-      break;
-    case FormulaFunction::CalcRemp:
-      x = Round(first) == 0 ? 0 : 100 - Round(second) * 100 / Round(first);
-      break;
+    case FormulaFunction::CalcCoef: x = Round(first) == 0 ? 0 : Round(second) / Round(first); break;
+    case FormulaFunction::CalcPcent: x = Round(second) == 0 ? 0 : Round(first) / Round(second) * 100; break;
+    case FormulaFunction::CalcRemp: x = Round(first) == 0 ? 0 : 100 - Round(second) * 100 / Round(first); break;
     case FormulaFunction::CalcMargeP:
       x = (first == 0 || first - third == 0) ? 0 : (first - second - third) / (first - third) * 100;
       break;
@@ -289,14 +289,13 @@ void FormulaSet::Texte(const FormulaBlock& b, const FormulaContext& cell, const 
 void FormulaSet::Polka(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values,
                        std::wstring& text) const {
   StackCalc calc;
-  const std::optional<double> x =
-      calc.Run(b.program, [&](std::wstring_view name, double& value) {
-        if (name.empty() || !values.HasColumn(name)) return StackField::NotField;
-        const std::optional<double> a = Argument(cell, values, name);
-        if (!a) return StackField::Failed;
-        value = *a;
-        return StackField::Value;
-      });
+  const std::optional<double> x = calc.Run(b.program, [&](std::wstring_view name, double& value) {
+    if (name.empty() || !values.HasColumn(name)) return StackField::NotField;
+    const std::optional<double> a = Argument(cell, values, name);
+    if (!a) return StackField::Failed;
+    value = *a;
+    return StackField::Value;
+  });
   if (!x) return;
   double r = Round(*x);
   if (!std::isfinite(r)) return;

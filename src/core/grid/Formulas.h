@@ -41,10 +41,10 @@ FormulaFunction FormulaFunctionOf(std::wstring_view name);
 // footer) or 'S' (group footer cell or sum on a group line).
 struct FormulaContext {
   wchar_t kind = L'N';
-  int row = -1;     // visible index of the node; -1: none
-  int record = -1;  // table row of a data row
-  int level = -1;   // 'S': the level of the group
-  int column = -1;  // grid column index
+  int row = -1;                 // visible index of the node; -1: none
+  int record = -1;              // table row of a data row
+  int level = -1;               // 'S': the level of the group
+  int column = -1;              // grid column index
   std::wstring_view fieldName;  // the shown column's field
   int summaryGroup = -1;        // 'S': the summary group producing the sums there
 };
@@ -78,9 +78,9 @@ class FormulaValues {
 
 struct FormulaBlock {
   FormulaFunction function = FormulaFunction::Unknown;
-  std::wstring line3;              // format, TEXTE argument or expression identifier (as written)
-  NumberPicture picture;           // the display format, blank giving CalcDefaultFormat
-  std::vector<std::wstring> args;  // argument fields (trimmed), up to FIN
+  std::wstring line3;                 // format, TEXTE argument or expression identifier (as written)
+  NumberPicture picture;              // the display format, blank giving CalcDefaultFormat
+  std::vector<std::wstring> args;     // argument fields (trimmed), up to FIN
   std::vector<std::wstring> program;  // POLKA: the program lines
   int expressionLine = -1;            // EXPRESSION: index of the identifier in Expressions; -1 unknown
   bool complete = true;               // enough argument lines for the function
@@ -129,12 +129,9 @@ class FormulaSet {
                                  std::wstring_view field) const;
   void Arithmetic(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values,
                   std::wstring& text) const;
-  void Poids(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values,
-             std::wstring& text) const;
-  void Texte(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values,
-             std::wstring& text) const;
-  void Polka(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values,
-             std::wstring& text) const;
+  void Poids(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values, std::wstring& text) const;
+  void Texte(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values, std::wstring& text) const;
+  void Polka(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values, std::wstring& text) const;
   void Expression(const FormulaBlock& b, const FormulaContext& cell, const FormulaValues& values,
                   std::wstring& text) const;
   double Round(double x) const;

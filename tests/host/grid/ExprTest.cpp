@@ -65,7 +65,9 @@ TEST(Expr, EvaluatesOrFailsCleanly) {
     SCOPED_TRACE(testing::Message() << ToUtf8(c.text));
     const std::optional<double> got = EvaluateExpression(c.text);
     ASSERT_EQ(got.has_value(), c.want.has_value());
-    if (c.want) EXPECT_DOUBLE_EQ(*got, *c.want);
+    if (c.want) {
+      EXPECT_DOUBLE_EQ(*got, *c.want);
+    }
   }
 }
 

@@ -46,9 +46,7 @@ struct FakeValues : FormulaValues {
     const auto it = texts.find(U(f));
     return it == texts.end() ? std::nullopt : std::optional<std::wstring>(it->second);
   }
-  bool FonctionTexte(const FormulaContext&, std::wstring& text) const override {
-    return onTexte && onTexte(text);
-  }
+  bool FonctionTexte(const FormulaContext&, std::wstring& text) const override { return onTexte && onTexte(text); }
   bool FonctionExpression(std::wstring_view name, double& p) const override {
     if (name != L"DOUBLE") return false;
     p *= 2;
@@ -94,15 +92,15 @@ QVAddOn CellBlock(StringList block) {
 }  // namespace
 
 TEST(Formulas, MultiplicationWithTheDefaultFormat) {
-  const Outcome o = Apply(CellBlock({L"PRIXHT=", L"MULTIPLICATION", L"", L"QTE", L"PU", L"FIN"}), Shop(),
-                          Cell(L"PRIXHT"));
+  const Outcome o =
+      Apply(CellBlock({L"PRIXHT=", L"MULTIPLICATION", L"", L"QTE", L"PU", L"FIN"}), Shop(), Cell(L"PRIXHT"));
   EXPECT_TRUE(o.applied);
   EXPECT_EQ(o.text, L"7.50");
 }
 
 TEST(Formulas, KeysIgnoreCaseAndComments) {
-  QVAddOn a = CellBlock({L"** PRIXHT=", L"PRIXHT=", L"ADDITION", L"", L"QTE", L"PU",
-                         L"FIN", L"----", L"  prixht=  ", L"SOUSTRACTION", L"", L"QTE", L"PU", L"FIN"});
+  QVAddOn a = CellBlock({L"** PRIXHT=", L"PRIXHT=", L"ADDITION", L"", L"QTE", L"PU", L"FIN", L"----", L"  prixht=  ",
+                         L"SOUSTRACTION", L"", L"QTE", L"PU", L"FIN"});
   // The first block wins, whatever the case of either side.
   EXPECT_EQ(Apply(a, Shop(), Cell(L"PrixHT")).text, L"5.50");
   // The explanation lines the lists come with never match.
@@ -129,25 +127,16 @@ TEST(Formulas, TwoAndThreeArgumentFunctions) {
     double first, second, third;
     const wchar_t* want;
   } cases[] = {
-      {L"ADDITION", 3, 2.5, 0, L"5.50"},
-      {L"addition", 1000, 234.5, 0, L"1\u00A0234.50"},
-      {L"SOUSTRACTION", 1, 3.333, 0, L"-2.33"},
-      {L"SOUSTRACTION", 2.5, 2.5, 0, L"0.00"},
-      {L"MULTIPLICATION", 0.004, 1, 0, L"0.00"},
-      {L"DIVISION", 10, 4, 0, L"2.50"},
-      {L"DIVISION", 10, 0, 0, L"0.00"},
-      {L"DIVISION", 2, 3, 0, L"0.67"},
-      {L"CALCCOEF", 80, 120, 0, L"1.50"},
-      {L"CALCCOEF", 0.004, 5, 0, L"0.00"},  // the first rounds to 0
-      {L"CALCPCENT", 50, 200, 0, L"25.00"},
-      {L"CALCPCENT", 50, 0, 0, L"0.00"},
+      {L"ADDITION", 3, 2.5, 0, L"5.50"},         {L"addition", 1000, 234.5, 0, L"1\u00A0234.50"},
+      {L"SOUSTRACTION", 1, 3.333, 0, L"-2.33"},  {L"SOUSTRACTION", 2.5, 2.5, 0, L"0.00"},
+      {L"MULTIPLICATION", 0.004, 1, 0, L"0.00"}, {L"DIVISION", 10, 4, 0, L"2.50"},
+      {L"DIVISION", 10, 0, 0, L"0.00"},          {L"DIVISION", 2, 3, 0, L"0.67"},
+      {L"CALCCOEF", 80, 120, 0, L"1.50"},        {L"CALCCOEF", 0.004, 5, 0, L"0.00"},  // the first rounds to 0
+      {L"CALCPCENT", 50, 200, 0, L"25.00"},      {L"CALCPCENT", 50, 0, 0, L"0.00"},
       {L"CALCPCENT", 1, 100000, 0, L"0.00"},  // 0.001 % is below 0.01
-      {L"CALCREMP", 200, 150, 0, L"25.00"},
-      {L"CALCREMP", 0, 150, 0, L"0.00"},
-      {L"CALCMARGEP", 120, 80, 20, L"20.00"},
-      {L"CALCMARGEP", 0, 80, 20, L"0.00"},
-      {L"CALCMARGEP", 20, 80, 20, L"0.00"},
-      {L"CALCMARGEP", 100, 150, 0, L"-50.00"},
+      {L"CALCREMP", 200, 150, 0, L"25.00"},      {L"CALCREMP", 0, 150, 0, L"0.00"},
+      {L"CALCMARGEP", 120, 80, 20, L"20.00"},    {L"CALCMARGEP", 0, 80, 20, L"0.00"},
+      {L"CALCMARGEP", 20, 80, 20, L"0.00"},      {L"CALCMARGEP", 100, 150, 0, L"-50.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.function));
@@ -161,8 +150,8 @@ TEST(Formulas, TwoAndThreeArgumentFunctions) {
 }
 
 TEST(Formulas, SettingsOfTheResult) {
-  QVAddOn a = CellBlock({L"MONTANT=", L"DIVISION", L"", L"QTE", L"PU", L"FIN", L"PV=", L"CALCREMP", L"", L"PV",
-                         L"PA", L"FIN", L"PA=", L"ADDITION", L"0.0", L"PV", L"PA", L"FIN"});
+  QVAddOn a = CellBlock({L"MONTANT=", L"DIVISION", L"", L"QTE", L"PU", L"FIN", L"PV=", L"CALCREMP", L"", L"PV", L"PA",
+                         L"FIN", L"PA=", L"ADDITION", L"0.0", L"PV", L"PA", L"FIN"});
   FakeValues v = Shop();
   v.row = {{L"QTE", 1}, {L"PU", 0}, {L"PV", 200}, {L"PA", 150}};
   EXPECT_EQ(Apply(a, v, Cell(L"MONTANT")).text, L"0.00");
@@ -191,13 +180,13 @@ TEST(Formulas, BadBlocksAndOperandsGiveAnEmptyText) {
     StringList block;
     const wchar_t* want;
   } cases[] = {
-      {{L"MONTANT=", L"ADDITION", L"", L"QTE", L"FIN"}, L""},          // too few arguments
-      {{L"MONTANT=", L"ADDITION", L"", L"QTE"}, L""},                  // the list ends
-      {{L"MONTANT=", L"ADDITION", L"", L"QTE", L"NOCOL"}, L""},        // no column for the field
-      {{L"MONTANT=", L"ADDITION", L"", L"QTE", L"LIB"}, L""},          // no number in the cell
+      {{L"MONTANT=", L"ADDITION", L"", L"QTE", L"FIN"}, L""},    // too few arguments
+      {{L"MONTANT=", L"ADDITION", L"", L"QTE"}, L""},            // the list ends
+      {{L"MONTANT=", L"ADDITION", L"", L"QTE", L"NOCOL"}, L""},  // no column for the field
+      {{L"MONTANT=", L"ADDITION", L"", L"QTE", L"LIB"}, L""},    // no number in the cell
       {{L"MONTANT=", L"CALCMARGEP", L"", L"QTE", L"PU", L"FIN"}, L""},
-      {{L"MONTANT="}, L"before"},                                      // no function: as it was
-      {{L"MONTANT=", L"MOYENNE", L"", L"QTE", L"PU"}, L"before"},      // unknown function
+      {{L"MONTANT="}, L"before"},                                  // no function: as it was
+      {{L"MONTANT=", L"MOYENNE", L"", L"QTE", L"PU"}, L"before"},  // unknown function
       {{L"MONTANT=", L"ADDITION", L"#,##0.0 \"€\"", L"QTE", L"PU"}, L"5.5 €"},
   };
   for (const Case& c : cases) {
@@ -216,9 +205,9 @@ TEST(Formulas, FooterAndGroupSums) {
   QVAddOn a;
   a.Formules.FooterFormules.insert(a.Formules.FooterFormules.end(),
                                    {L"MONTANT=", L"CALCPCENT", L"", L"PV", L"PA", L"FIN"});
-  a.Formules.SummaryGroupFormules.insert(a.Formules.SummaryGroupFormules.end(),
-                                         {L"01montant=", L"SOUSTRACTION", L"", L"PV", L"PA", L"FIN", L"12PV=",
-                                          L"ADDITION", L"", L"PV", L"PA", L"FIN"});
+  a.Formules.SummaryGroupFormules.insert(
+      a.Formules.SummaryGroupFormules.end(),
+      {L"01montant=", L"SOUSTRACTION", L"", L"PV", L"PA", L"FIN", L"12PV=", L"ADDITION", L"", L"PV", L"PA", L"FIN"});
   FakeValues v = Shop();
   v.footer = {{L"PV", 50}, {L"PA", 200}};
   v.groups = 2;
@@ -330,8 +319,8 @@ TEST(Formulas, Polka) {
       {{L"QTE", L"PU", L"/", L"FIN", L"100", L"*"}, L"1.20"},
       {{L"1", L"3", L"/"}, L"0.33"},
       {{L"0.004"}, L"0.00"},
-      {{L"LIB"}, L""},          // a column with no number
-      {{L"SWAP(0,8)"}, L""},    // no register 8
+      {{L"LIB"}, L""},        // a column with no number
+      {{L"SWAP(0,8)"}, L""},  // no register 8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(JoinList(c.program, L'|')));
@@ -352,7 +341,7 @@ TEST(Formulas, Expressions) {
   const Outcome zero = Apply(a, v, Cell(L"MONTANT"));
   EXPECT_TRUE(zero.applied);
   EXPECT_EQ(zero.text, L"");  // division by zero
-  v.row = {{L"PA", 80}};        // an unreadable argument reads 0
+  v.row = {{L"PA", 80}};      // an unreadable argument reads 0
   EXPECT_EQ(Apply(a, v, Cell(L"MONTANT")).text, L"");
 
   a.Formules.CellsFormules = {L"MONTANT=", L"EXPRESSION", L"DEUX", L"", L"QTE", L"FIN"};

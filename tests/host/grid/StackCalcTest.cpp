@@ -31,30 +31,32 @@ TEST(StackCalc, Programs) {
     std::optional<double> want;
   } cases[] = {
       {{L"QTE", L"PU", L"*", L"10", L"+"}, 17.5},
-      {{L"qte", L" pu ", L"*"}, 7.5},                // fields case ignored
-      {{L"10", L"-5"}, -10},                          // "-5" subtracts: Y (0) - X (10)
-      {{L"10", L"4", L"-5"}, 6},                      // 10 - 4, the rest of the line ignored
+      {{L"qte", L" pu ", L"*"}, 7.5},  // fields case ignored
+      {{L"10", L"-5"}, -10},           // "-5" subtracts: Y (0) - X (10)
+      {{L"10", L"4", L"-5"}, 6},       // 10 - 4, the rest of the line ignored
       {{L"8", L"2", L"/"}, 4},
-      {{L"8", L"0.001", L"/"}, 0},                    // a divisor this small gives 0
+      {{L"8", L"0.001", L"/"}, 0},  // a divisor this small gives 0
       {{L"8", L"0", L"/"}, 0},
-      {{L"2", L"3", L"SWAP(0,1)", L"-"}, 1},          // 3 - 2
+      {{L"2", L"3", L"SWAP(0,1)", L"-"}, 1},         // 3 - 2
       {{L"7", L"STORE(4)", L"RECAL(5)", L"+"}, 14},  // the lift comes first: register 4 moved to 5
       {{L"7", L"STORE(3)", L"RECAL(3)", L"+"}, 7},   // and register 3 now holds what 2 held (0)
-      {{L"7", L"3", L"+", L"LASTX", L"*"}, 30},       // (7 + 3) * 3
-      {{L"7", L"enter", L"+"}, 7},                    // last-X is still 0
+      {{L"7", L"3", L"+", L"LASTX", L"*"}, 30},      // (7 + 3) * 3
+      {{L"7", L"enter", L"+"}, 7},                   // last-X is still 0
       {{L"QTE", L"FIN", L"100"}, 3},
       {{}, 0},
-      {{L"VIDE"}, std::nullopt},                      // a field without a value
+      {{L"VIDE"}, std::nullopt},  // a field without a value
       {{L"SWAP(0,9)"}, std::nullopt},
       {{L"STORE(x)"}, std::nullopt},
       {{L"RECAL"}, std::nullopt},
-      {{L"1e308", L"1e308", L"*"}, 1308 * 1308.0},    // "e" is dropped from numbers
+      {{L"1e308", L"1e308", L"*"}, 1308 * 1308.0},  // "e" is dropped from numbers
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << ToUtf8(JoinList(c.lines, L'|')));
     const std::optional<double> got = RunProgram(c.lines);
     ASSERT_EQ(got.has_value(), c.want.has_value());
-    if (c.want) EXPECT_DOUBLE_EQ(*got, *c.want);
+    if (c.want) {
+      EXPECT_DOUBLE_EQ(*got, *c.want);
+    }
   }
 }
 
@@ -79,9 +81,8 @@ TEST(StackCalc, StackMovesAndRegisters) {
 
 TEST(StackCalc, LooseNumbers) {
   const std::pair<const wchar_t*, double> cases[] = {
-      {L"12.5", 12.5},   {L" 1 000 ", 1000}, {L"15%", 15},   {L"2e3", 23}, {L"12,5", 125},
-      {L"1.2.3", 123},   {L"abc", 0},        {L"", 0},       {L".", 0},    {L"x7y", 7},
-      {L"7-", 7},        {L"--3", 3},        {L"+4", 4},     {L"3.", 3},
+      {L"12.5", 12.5}, {L" 1 000 ", 1000}, {L"15%", 15}, {L"2e3", 23}, {L"12,5", 125}, {L"1.2.3", 123}, {L"abc", 0},
+      {L"", 0},        {L".", 0},          {L"x7y", 7},  {L"7-", 7},   {L"--3", 3},    {L"+4", 4},      {L"3.", 3},
   };
   for (const auto& [text, want] : cases) EXPECT_DOUBLE_EQ(ReadStackNumber(text), want) << ToUtf8(text);
 }
