@@ -317,7 +317,9 @@ std::vector<Token> Tokenize(const Expr& e, std::wstring_view s) {
       ++i;
     } else if (IsDigit(c) || (c == e.DecimalPoint && i + 1 < s.size() && IsDigit(s[i + 1]))) {
       const std::size_t n = NumberLength(s.substr(i), e.DecimalPoint);
-      out.push_back({Tok::Number, ReadDigits(s.substr(i, n), e.DecimalPoint), {}});
+      const double v = ReadDigits(s.substr(i, n), e.DecimalPoint);
+      if (!std::isfinite(v)) throw Failure{L"number too large"};
+      out.push_back({Tok::Number, v, {}});
       i += n;
     } else if (IsLetter(c)) {
       std::size_t j = i;

@@ -50,6 +50,7 @@ TEST(Expr, EvaluatesOrFailsCleanly) {
       {L"1 / (2 - 2)", std::nullopt},
       {L"SQRT(-1)", std::nullopt},
       {L"1e308 * 10", std::nullopt},
+      {L"5E393", std::nullopt},
       {L"UNKNOWN + 1", std::nullopt},
       {L"NOSUCH(2)", std::nullopt},
       {L"1 +", std::nullopt},
