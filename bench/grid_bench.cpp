@@ -14,6 +14,7 @@
 
 #include "core/MemTable.h"
 #include "core/TextTools.h"
+#include "core/grid/Formulas.h"
 #include "core/grid/GridTree.h"
 
 using namespace vexa;
@@ -173,6 +174,52 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["table_MB"] = static_cast<double>(Journal().MemoryUsed()) / 1e6;
 }
 BENCHMARK(BM_PeakMemory)->Name("grid/memory_100k")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Formula cells as a paint asks for them, one visible cell at a time:
+// 100,000 evaluations per function, blocks compiled once.
+struct BenchValues : FormulaValues {
+  std::vector<double> qte, pu;
+  bool HasColumn(std::wstring_view f) const override { return f == L"QTE" || f == L"PU"; }
+  int GroupCount() const override { return 0; }
+  std::optional<double> CellValue(int record, std::wstring_view f) const override {
+    return (f == L"QTE" ? qte : pu)[static_cast<std::size_t>(record)];
+  }
+  std::optional<double> FooterValue(std::wstring_view) const override { return 1000; }
+  std::optional<double> GroupValue(int, int, std::wstring_view) const override { return std::nullopt; }
+  std::optional<std::wstring> NodeText(const FormulaContext&, std::wstring_view) const override {
+    return std::nullopt;
+  }
+};
+
+void BM_Formulas(benchmark::State& state) {
+  static const wchar_t* fields[] = {L"MULT", L"POLKA", L"EXPR"};
+  QVAddOn a;
+  a.Formules.CellsFormules.insert(a.Formules.CellsFormules.end(),
+                                  {L"MULT=", L"MULTIPLICATION", L"", L"QTE", L"PU", L"FIN", L"POLKA=", L"POLKA",
+                                   L"", L"QTE", L"PU", L"*", L"10", L"+", L"FIN", L"EXPR=", L"EXPRESSION", L"MARGE",
+                                   L"", L"QTE", L"PU", L"FIN"});
+  a.Formules.Expressions.insert(a.Formules.Expressions.end(),
+                                {L"MARGE", L"Result := IF(A = 0, 0, (A - B) / A * 100)", L"FIN"});
+  const FormulaSet set(a);
+  BenchValues v;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 100000; ++i) {
+    v.qte.push_back(static_cast<double>(rng() % 100));
+    v.pu.push_back(static_cast<double>(rng() % 10000) / 100);
+  }
+  FormulaContext c;
+  c.column = 1;
+  c.fieldName = fields[state.range(0)];
+  std::wstring text;
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      c.record = i;
+      set.Apply(c, v, text);
+      benchmark::DoNotOptimize(text.data());
+    }
+  }
+}
+BENCHMARK(BM_Formulas)->Name("grid/formulas_100k")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
