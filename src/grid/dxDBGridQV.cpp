@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/ScopeGuard.h"
+#include "core/FormatSettings.h"
 #include "core/TextTools.h"
 #include "core/grid/LayoutCodec.h"
 #include "grid/GridPainting.h"
@@ -48,7 +49,69 @@ class LocaleCollator final : public grid::Collator {
 
 }  // namespace
 
-TdxDBGridQV::TdxDBGridQV() : fonts_(std::make_unique<Fonts>()) {}
+// What the formulas read of the grid: the table's values and the tree's sums.
+class TdxDBGridQV::FormulaSource final : public grid::FormulaValues {
+ public:
+  explicit FormulaSource(const TdxDBGridQV& grid) : grid_(grid) {}
+
+  bool HasColumn(std::wstring_view field) const override { return grid_.Layout().ColumnOfField(field) >= 0; }
+  int GroupCount() const override { return grid_.tree_ ? grid_.tree_->GroupCount() : 0; }
+
+  std::optional<double> CellValue(int record, std::wstring_view field) const override {
+    const int f = Field(field);
+    if (f < 0 || record < 0 || grid_.table_->IsNullAt(record, f)) return std::nullopt;
+    if (grid_.table_->Field(f).Kind != FieldKind::Text) return grid_.table_->Number(record, f);
+    double v = 0;
+    return TextToFloat(grid_.table_->TextView(record, f), v) ? std::optional<double>(v) : std::nullopt;
+  }
+
+  std::optional<double> FooterValue(std::wstring_view field) const override {
+    const int column = grid_.Layout().ColumnOfField(field);
+    if (column < 0 || grid_.Layout().Columns[static_cast<size_t>(column)].FooterKind == grid::SummaryKind::None)
+      return std::nullopt;
+    return grid_.tree_->FooterSummary(column);
+  }
+
+  std::optional<double> GroupValue(int row, int level, std::wstring_view field) const override {
+    const grid::GridTree* tree = grid_.tree_.get();
+    if (!tree || row < 0 || row >= tree->VisibleCount()) return std::nullopt;
+    // Up from the line to its group at `level`.
+    int node = row;
+    while (node >= 0 && !(tree->Entry(node).Kind != grid::NodeKind::Record && tree->Entry(node).Level == level))
+      node = tree->ParentIndex(node);
+    if (node < 0) return std::nullopt;
+    const auto& groups = grid_.Layout().SummaryGroups;
+    for (size_t g = 0; g < groups.size(); ++g)
+      for (size_t i = 0; i < groups[g].Items.size(); ++i)
+        if (SameTextI(groups[g].Items[i].FieldName, std::wstring(field)) &&
+            groups[g].Items[i].Kind == grid::SummaryKind::Sum)
+          return tree->Summary(node, static_cast<int>(g), static_cast<int>(i));
+    return std::nullopt;
+  }
+
+  std::optional<std::wstring> NodeText(const grid::FormulaContext& cell, std::wstring_view field) const override {
+    const int column = grid_.Layout().ColumnOfField(field);
+    if (column < 0 || cell.row < 0) return std::nullopt;
+    // The table's text: the cell as drawn would ask the formulas again.
+    const int f = Field(field);
+    int record = cell.record;
+    for (int i = cell.row; record < 0 && i < grid_.VisibleRowCount(); ++i) record = grid_.tree_->RecordRow(i);
+    if (f < 0 || record < 0) return std::nullopt;
+    return grid_.table_->TextAt(record, f);
+  }
+
+  bool FonctionExpression(std::wstring_view name, double& parameter) const override {
+    return grid_.FonctionExpression && grid_.FonctionExpression(std::wstring(name), parameter);
+  }
+
+ private:
+  int Field(std::wstring_view field) const {
+    return grid_.table_ ? grid_.table_->FieldIndex(std::wstring(field)) : -1;
+  }
+  const TdxDBGridQV& grid_;
+};
+
+TdxDBGridQV::TdxDBGridQV() : formulaSource_(std::make_unique<FormulaSource>(*this)), fonts_(std::make_unique<Fonts>()) {}
 
 TdxDBGridQV::~TdxDBGridQV() {
   if (ButtonsPanel) ButtonsPanel->Connect(nullptr);
@@ -134,6 +197,8 @@ void TdxDBGridQV::Resolve() {
   std::vector<std::wstring> fields;
   for (const auto& c : Layout().Columns) fields.push_back(c.FieldName);
   resolved_ = grid::ResolveAddOn(QVAddOn, fields, [](int index) { return ::GetSysColor(index); });
+  auto formulas = std::make_shared<const grid::FormulaSet>(QVAddOn);
+  Hooks.ApplyFormula = formulas->Empty() ? nullptr : grid::MakeFormulaHook(std::move(formulas), *formulaSource_);
 }
 
 void TdxDBGridQV::SetIdentity(const std::wstring& exeName, const std::vector<std::wstring>& parents,

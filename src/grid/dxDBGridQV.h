@@ -18,6 +18,7 @@
 #include "core/grid/GridLayout.h"
 #include "core/grid/GridModel.h"
 #include "core/grid/GridTree.h"
+#include "core/grid/Formulas.h"
 #include "core/grid/NumberFormat.h"
 #include "win/Handles.h"
 #include "win/Window.h"
@@ -80,7 +81,11 @@ class TdxDBGridQV : public win::Window {
   std::function<void(int focusedColumn, const std::wstring& upperFieldName)> OnPressKeyF4;
   std::function<bool(int node)> OnCanNodeSelected;
   // DoConvertDevise, the owner's cell drawing, summary texts on group lines.
+  // Its ApplyFormula is the grid's own: the formulas of QVAddOn.Formules,
+  // compiled again by AddOnChanged.
   grid::CellHooks Hooks;
+  // Named functions of formula expressions: false when unknown.
+  std::function<bool(const std::wstring& name, double& parameter)> FonctionExpression;
   // The largest font size (points) the owner's drawing asks for: lines are
   // made tall enough for it.
   int HookFontPoints = 0;
@@ -162,6 +167,7 @@ class TdxDBGridQV : public win::Window {
 
  private:
   struct Fonts;
+  class FormulaSource;
   // The bands of the client from top to bottom, in client pixels.
   struct Areas {
     int bandTop, headerTop, dataTop, dataBottom, filterTop, footerTop, bottom, right;
@@ -214,6 +220,7 @@ class TdxDBGridQV : public win::Window {
   std::unique_ptr<grid::Collator> collator_;
   std::unique_ptr<grid::GridTree> tree_;
   grid::ResolvedAddOn resolved_;
+  std::unique_ptr<FormulaSource> formulaSource_;
   std::wstring exeName_, name_, registryPath_;
   std::vector<std::wstring> parents_;
 

@@ -398,6 +398,32 @@ TEST_F(GridTest, AFilterOnACellsValueShowsItsBarWhoseBoxClearsIt) {
   EXPECT_TRUE(g.Layout().Filter.Empty());
 }
 
+TEST_F(GridTest, FormulaCellsAndGroupWeightsAreDrawnFromTheTableAndTheSums) {
+  GridForm f;
+  TdxDBGridQV& g = f.Grid();
+  g.QVAddOn.Formules.CellsFormules = {L"** calculated cells **", L"montant=", L"MULTIPLICATION", L"", L"OCTETS",
+                                      L"MONTANT", L"FIN",  L"OCTETS=", L"CALCPOIDS", L"", L"OCTETS", L"FIN"};
+  grid::GridLayout l = ByKind();
+  l.SummaryGroups = {{L"Totaux", {{L"Octets", grid::SummaryKind::Sum, L"#0"}}}};
+  g.Bind(&table, l);
+  g.ExpandToLevel(1);
+  // 0 Bureau, 1 N00, 2 N01, 3 N02, 4 its footer, 5 Objet, 6 N03.
+  ASSERT_EQ(g.CellText(1, cNom), L"N00");
+  EXPECT_EQ(g.CellText(1, cMontant), L"150.00");  // 100 x 1.5
+  EXPECT_EQ(g.CellText(2, cMontant), L"0.80");    // 200 x 0.004
+  EXPECT_EQ(g.CellText(1, cOctets), L"16.67");    // 100 of the group's 600
+  EXPECT_EQ(g.CellText(3, cOctets), L"50.00");
+  EXPECT_EQ(g.CellText(6, cOctets), L"100.00");   // alone in its group
+  EXPECT_EQ(g.CellText(4, cOctets), L"600");      // the sum itself has no formula
+  // A formula that cannot be read leaves an empty cell, not a failure.
+  g.QVAddOn.Formules.CellsFormules = {L"MONTANT=", L"DIVISION", L"", L"MONTANT", L"NOM", L"FIN"};
+  g.AddOnChanged();
+  EXPECT_EQ(g.CellText(1, cMontant), L"");
+  g.QVAddOn.Formules.CellsFormules.clear();
+  g.AddOnChanged();
+  EXPECT_EQ(g.CellText(1, cMontant), L"1.5");
+}
+
 TEST_F(GridTest, TypingFindsTheFirstLineStartingWithIt) {
   GridForm f;
   TdxDBGridQV& g = f.Grid();
