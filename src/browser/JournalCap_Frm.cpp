@@ -41,7 +41,7 @@ const win::ControlDesign kDesign[] = {
 constexpr wchar_t kDay[] = L"Dbg_JournalJour", kTime[] = L"Dbg_JournalHeure", kExists[] = L"Dbg_JournalExiste",
                   kKind[] = L"Dbg_JournalGenre", kFile[] = L"Dbg_JournalFichier", kFolder[] = L"Dbg_JournalDossier",
                   kFormat[] = L"Dbg_JournalFormat", kWidth[] = L"Dbg_JournalLargeur", kHeight[] = L"Dbg_JournalHauteur",
-                  kBytes[] = L"Dbg_JournalOctets";
+                  kBytes[] = L"Dbg_JournalOctets", kMpix[] = L"Dbg_JournalMpix", kShare[] = L"Dbg_JournalPart";
 
 struct ColumnSpec {
   const wchar_t* name;
@@ -61,6 +61,8 @@ const ColumnSpec kColumns[] = {
     {kWidth, kJournalWidth, IDS_JOURNAL_WIDTH, 56, grid::CellAlignment::Right},
     {kHeight, kJournalHeight, IDS_JOURNAL_HEIGHT, 56, grid::CellAlignment::Right},
     {kBytes, kJournalBytes, IDS_JOURNAL_BYTES, 75, grid::CellAlignment::Right},
+    {kMpix, kJournalMpix, IDS_JOURNAL_MPIX, 40, grid::CellAlignment::Right},
+    {kShare, kJournalShare, IDS_JOURNAL_SHARE, 80, grid::CellAlignment::Right},
 };
 constexpr wchar_t kBytesPicture[] = L",#0";  // as the rows show them
 
@@ -89,6 +91,8 @@ int LoadJournalForView(const std::wstring& file, MemTable& table) {
     if (table.FieldIndex(kJournalDate) < 0) DefineJournalFields(table);
     table.AddField(kJournalExists, FieldKind::Boolean);
     table.AddField(kJournalOrder, FieldKind::Integer);
+    table.AddField(kJournalMpix, FieldKind::Float);
+    table.AddField(kJournalShare, FieldKind::Float);
   }
   const int skipped = LoadJournal(file, table);
   std::vector<std::pair<std::wstring, std::wstring>> kinds;
@@ -194,10 +198,13 @@ grid::GridLayout TFrm_JournalCap::DesignLayout() {
   grid::GridColumn& bytes = column(kBytes);
   bytes.FooterKind = grid::SummaryKind::Sum;
   bytes.FooterFormat = kBytesPicture;
+  // The share column's sums hold the formulas' average size of a capture.
+  column(kShare).FooterKind = grid::SummaryKind::Sum;
   grid::SummaryGroup totals;
   totals.Name = L"Totaux";
   totals.Items = {{kJournalFile, grid::SummaryKind::Count, L""},
-                  {kJournalBytes, grid::SummaryKind::Sum, kBytesPicture}};
+                  {kJournalBytes, grid::SummaryKind::Sum, kBytesPicture},
+                  {kJournalShare, grid::SummaryKind::Sum, L""}};
   l.SummaryGroups.push_back(std::move(totals));
   l.Options.ReadOnly = l.Options.RowSelect = l.Options.AutoWidth = true;
   l.Options.ShowFooter = l.Options.ShowRowFooter = l.Options.ShowGroupPanel = true;
@@ -217,12 +224,33 @@ void TFrm_JournalCap::ApplyTexts(grid::GridLayout& l) const {
       if (SameTextI(item.FieldName, kJournalFile)) item.Format = count;
 }
 
+// Megapixels of each capture, its share of its day's bytes, and the average
+// size of a capture in the day's footer and the list's.
+void TFrm_JournalCap::ApplyFormulas() {
+  grid::QVFormules& f = List().QVAddOn.Formules;
+  const std::wstring average = LoadResString(IDS_JOURNAL_AVERAGE);
+  const size_t at = average.find(L"\u00A70");
+  const std::wstring picture = at == std::wstring::npos
+                                   ? std::wstring(kBytesPicture)
+                                   : L"\"" + average.substr(0, at) + L"\"" + kBytesPicture + L"\"" + average.substr(at + 2) + L"\"";
+  f.CellsFormules = {std::wstring(kJournalMpix) + L"=", L"POLKA", L"0.0", kJournalWidth, kJournalHeight, L"*",
+                     L"1000000", L"/", L"FIN", std::wstring(kJournalShare) + L"=", L"CALCPOIDS", L"0.0", kJournalBytes,
+                     L"FIN"};
+  const std::vector<std::wstring> averageBlock = {L"DIVISION", picture, kJournalBytes, kJournalFile, L"FIN"};
+  f.SummaryGroupFormules = {L"00" + std::wstring(kJournalShare) + L"="};
+  f.SummaryGroupFormules.insert(f.SummaryGroupFormules.end(), averageBlock.begin(), averageBlock.end());
+  f.FooterFormules = {std::wstring(kJournalShare) + L"="};
+  f.FooterFormules.insert(f.FooterFormules.end(), averageBlock.begin(), averageBlock.end());
+  List().AddOnChanged();
+}
+
 void TFrm_JournalCap::SetUpList() {
   TdxDBGridQV& list = List();
   list.QVAddOn.Advanced.AutoSaveToRegistry = true;
   list.Hooks.OwnerDraw = [this](const grid::CellFacts& f, grid::CellStyle& style) { DrawCell(f, style); };
   list.OnFocusedNodeChanged = [this] { Dbg_JournalChange(); };
   list.OnDblClick = [this] { Nbt_ShowClick(); };
+  ApplyFormulas();
   grid::GridLayout l = DesignLayout();
   ApplyTexts(l);
   list.Bind(&Memd_Journal, std::move(l));
@@ -234,6 +262,7 @@ void TFrm_JournalCap::SetUpList() {
 
 void TFrm_JournalCap::OnLanguageChanged() {
   if (!Dbg_Journal) return;  // at Build, before the controls are bound
+  ApplyFormulas();
   grid::GridLayout l = List().Layout();
   ApplyTexts(l);
   List().ApplyLayout(l);

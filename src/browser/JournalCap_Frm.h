@@ -21,6 +21,9 @@ class TdxDBGridQV;
 inline constexpr const wchar_t* kJournalExists = L"EXISTE";
 // The row's place in the file: of captures within one second, the later is written after.
 inline constexpr const wchar_t* kJournalOrder = L"ORDRE";
+// Computed by the list's formulas: megapixels, and the share of the day's bytes.
+inline constexpr const wchar_t* kJournalMpix = L"MPIX";
+inline constexpr const wchar_t* kJournalShare = L"PART";
 
 // The journal's rows for the window: the table (re)defined with the
 // journal's fields and EXISTE, filled from `file`, EXISTE set per row from
@@ -65,6 +68,7 @@ class TFrm_JournalCap : public win::Form {
  private:
   void SetUpList();
   void ApplyTexts(grid::GridLayout& layout) const;
+  void ApplyFormulas();
   void DrawCell(const grid::CellFacts& f, grid::CellStyle& style) const;
   std::wstring chosen_;
   int dateField_ = -1, existsField_ = -1, bytesField_ = -1;

@@ -83,8 +83,7 @@ class TdxDBGridQV::FormulaSource final : public grid::FormulaValues {
     const auto& groups = grid_.Layout().SummaryGroups;
     for (size_t g = 0; g < groups.size(); ++g)
       for (size_t i = 0; i < groups[g].Items.size(); ++i)
-        if (SameTextI(groups[g].Items[i].FieldName, std::wstring(field)) &&
-            groups[g].Items[i].Kind == grid::SummaryKind::Sum)
+        if (SameTextI(groups[g].Items[i].FieldName, std::wstring(field)))
           return tree->Summary(node, static_cast<int>(g), static_cast<int>(i));
     return std::nullopt;
   }

@@ -100,6 +100,9 @@ enum ResStringId : int {
   IDS_JOURNAL_HEIGHT = 158,        // "Hauteur"
   IDS_JOURNAL_BYTES = 159,         // "Octets"
   IDS_JOURNAL_COUNT_ONE = 160,     // "1 capture"
+  IDS_JOURNAL_MPIX = 161,          // "Mpx"
+  IDS_JOURNAL_SHARE = 162,         // "% du jour"
+  IDS_JOURNAL_AVERAGE = 163,       // "moy. §0": the average size of a capture
   IDS_DASHBOARD = 200,           // "Tableau de bord..."
   IDS_GRID_FILTER_ONLY = 300,    // the list grid's menu: "Ne montrer que « §0 »"
   IDS_GRID_FILTER_HIDE = 301,    // "Masquer « §0 »"

@@ -24,7 +24,7 @@ using namespace vexa::test;
 namespace {
 
 // Columns of the design, in order.
-enum { kDay, kTime, kState, kKind, kFile, kFolder, kFormat, kWidth, kHeight, kBytes };
+enum { kDay, kTime, kState, kKind, kFile, kFolder, kFormat, kWidth, kHeight, kBytes, kMpix, kShare };
 
 const std::wstring kLayoutKey = grid::GridRegistryPath(L"win_app_tests.exe", {L"Frm_JournalCap"}, L"Dbg_Journal");
 
@@ -171,6 +171,16 @@ TEST_F(JournalWindow, DaysNewestFirstWithTheirCountsAndSizes) {
     }
     EXPECT_EQ(list.FooterText(kFile), L"5 captures");
     EXPECT_EQ(list.FooterText(kBytes), L"1" + nb + L"504" + nb + L"000");
+    // The formulas: megapixels, each capture's share of its day's bytes, the
+    // average size of a capture per day and in all; nothing without the values.
+    EXPECT_EQ(list.CellText(7, kMpix), L"0.3");  // 640 x 480
+    EXPECT_EQ(list.CellText(2, kMpix), L"");     // no size known
+    EXPECT_EQ(list.CellText(2, kShare), L"62.5");  // 2,500 of the day's 4,000
+    EXPECT_EQ(list.CellText(3, kShare), L"37.5");
+    EXPECT_EQ(list.CellText(1, kShare), L"");
+    EXPECT_EQ(list.CellText(4, kShare), L"moy. 1" + nb + L"333");
+    EXPECT_EQ(list.CellText(8, kShare), L"moy. 750" + nb + L"000");
+    EXPECT_EQ(list.FooterText(kShare), L"moy. 300" + nb + L"800");
     // The newest capture is current and can be shown; the missing one cannot.
     EXPECT_EQ(list.FocusedNode(), 1);
     EXPECT_TRUE(dlg.Nbt_Show->Enabled());
