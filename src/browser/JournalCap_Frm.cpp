@@ -62,7 +62,7 @@ const ColumnSpec kColumns[] = {
     {kHeight, kJournalHeight, IDS_JOURNAL_HEIGHT, 56, grid::CellAlignment::Right},
     {kBytes, kJournalBytes, IDS_JOURNAL_BYTES, 75, grid::CellAlignment::Right},
     {kMpix, kJournalMpix, IDS_JOURNAL_MPIX, 40, grid::CellAlignment::Right},
-    {kShare, kJournalShare, IDS_JOURNAL_SHARE, 80, grid::CellAlignment::Right},
+    {kShare, kJournalShare, IDS_JOURNAL_SHARE, 100, grid::CellAlignment::Right},
 };
 constexpr wchar_t kBytesPicture[] = L",#0";  // as the rows show them
 
