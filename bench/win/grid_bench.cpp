@@ -94,8 +94,8 @@ grid::GridLayout JournalLayout() {
   return l;
 }
 
-// Repaint times after each of `steps` changes.
-void Repaints(const char* name, TdxDBGridQV& grid, int steps, const std::function<void(int)>& change) {
+// Repaint times after each of `steps` changes; the median.
+double Repaints(const char* name, TdxDBGridQV& grid, int steps, const std::function<void(int)>& change) {
   std::vector<double> ms;
   for (int i = 0; i < steps; ++i) {
     change(i);
@@ -105,6 +105,7 @@ void Repaints(const char* name, TdxDBGridQV& grid, int steps, const std::functio
   std::sort(ms.begin(), ms.end());
   std::printf("grid/%-30s median %5.1f ms  max %5.1f ms  (%d repaints; goal <= 16 ms)\n", name, ms[ms.size() / 2],
               ms.back(), steps);
+  return ms[ms.size() / 2];
 }
 
 }  // namespace
@@ -141,6 +142,20 @@ int main() {
   Repaints("focus_down_key", grid, 200, [&](int) { ::SendMessageW(grid.Hwnd(), WM_KEYDOWN, VK_DOWN, 1); });
   std::mt19937 rng(7);
   Repaints("thumb_jumps", grid, 100, [&](int) { grid.ShowRowsAbove(0), grid.SetFocusedNode(static_cast<int>(rng() % count)); });
+
+  // Formula columns, as the journal has them: a product on every line, each
+  // line's share of its day and the day's average; against the same pages without.
+  const auto pages = [&](int) { ::SendMessageW(grid.Hwnd(), WM_VSCROLL, SB_PAGEDOWN, 0); };
+  grid.GoFirstRow();
+  const double plain = Repaints("page_down_no_formulas", grid, 200, pages);
+  grid.QVAddOn.Formules.CellsFormules = {L"LARGEUR=", L"MULTIPLICATION", L"", L"LARGEUR", L"HAUTEUR", L"FIN",
+                                         L"OCTETS=",   L"CALCPOIDS",      L"0.0", L"OCTETS", L"FIN"};
+  grid.QVAddOn.Formules.SummaryGroupFormules = {L"00OCTETS=", L"DIVISION", L",#0", L"OCTETS", L"FICHIER", L"FIN"};
+  grid.AddOnChanged();
+  grid.GoFirstRow();
+  const double formulas = Repaints("page_down_formulas", grid, 200, pages);
+  std::printf("grid/formula_columns_cost             %+.0f %% of the repaint (goal <= +20 %%)\n",
+              (formulas / plain - 1) * 100);
 
   std::printf("grid/memory_100k_rows_wine          table %.1f MiB, with the tree and window %.1f MiB (goal <= 100 MB)\n",
               loaded - before, PrivateMiB() - before);
