@@ -53,6 +53,7 @@ const win::ControlDesign kDesign[] = {
 };
 
 constexpr int kSelectedPoints = 10;  // the current prefix stands out
+constexpr COLORREF kAlternateLine = RGB(238, 244, 252);
 
 // The footer's count picture from the message text: "§0 Préfixes" gives
 // " #0 Préfixes" with the words quoted, so no letter reads as a digit place.
@@ -140,6 +141,9 @@ TdxDBGridQV& TFrm_Rename::List() const { return Dbg_1->As<TdxDBGridQV>(); }
 
 void TFrm_Rename::SetUpList() {
   TdxDBGridQV& list = List();
+  // Every other line tinted, so a prefix is easy to follow to its index.
+  list.QVAddOn.Advanced.BilineColorActive = true;
+  list.QVAddOn.Advanced.BilineColor = kAlternateLine;
   list.HookFontPoints = kSelectedPoints;
   list.Hooks.OwnerDraw = [](const grid::CellFacts& f, grid::CellStyle& style) {
     if (f.kind == grid::CellKind::Data && f.selected) {
