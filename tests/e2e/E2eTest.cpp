@@ -117,9 +117,14 @@ std::wstring Unpack(const ScratchFolder& scratch, const std::wstring& sub = L"Ap
 void QuitWithButton(HWND main) {
   HWND quit = FindButton(main, L"Quitter");
   ASSERT_NE(quit, nullptr);
-  // Commands are refused until the window has been open 150 ms.
+  // Commands are refused until the window has been open 150 ms, which a
+  // slow first start under Wine can take long to reach: click again until
+  // the window goes.
   WaitUntil([] { return false; }, 400);
-  ::PostMessageW(quit, BM_CLICK, 0, 0);
+  for (int i = 0; i < 5 && ::IsWindow(main); ++i) {
+    ::PostMessageW(quit, BM_CLICK, 0, 0);
+    WaitUntil([&] { return !::IsWindow(main); }, 2000);
+  }
 }
 
 TEST(Startup, FirstStartLaysOutItsFoldersAndQuits) {
